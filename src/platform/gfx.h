@@ -1,0 +1,198 @@
+// The fixed-function graphics device the game draws through. States persist
+// until changed; every value below is this codebase's own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/math.h"
+
+namespace nimbrel::gfx {
+
+using Color = uint32_t;      // 0xAARRGGBB
+using TextureId = uint32_t;  // 0 = no texture
+using MeshId = uint32_t;     // 0 = no mesh
+
+constexpr int kBackBufferWidth = 640;
+constexpr int kBackBufferHeight = 480;
+
+enum class RenderState : uint32_t {
+  ZEnable,           // 0/1
+  ZWriteEnable,      // 0/1
+  AlphaBlendEnable,  // 0/1
+  SrcBlend,          // BlendFactor
+  DestBlend,         // BlendFactor
+  AlphaTestEnable,   // 0/1
+  AlphaFunc,         // CompareFunc
+  AlphaRef,          // 0..255
+  CullMode,          // CullMode
+  FillMode,          // FillMode
+  ShadeMode,         // ShadeMode
+  Lighting,          // 0/1
+  SpecularEnable,    // 0/1
+  Ambient,           // Color
+  FogEnable,         // 0/1
+  FogColor,          // Color
+  FogVertexMode,     // FogMode
+  FogTableMode,      // FogMode
+  FogStart,          // float bits
+  FogEnd,            // float bits
+  FogDensity,        // float bits
+  Count
+};
+
+enum class TextureStageState : uint32_t {
+  ColorOp,    // TextureOp
+  ColorArg1,  // TextureArg
+  ColorArg2,  // TextureArg
+  AlphaOp,    // TextureOp
+  AlphaArg1,  // TextureArg
+  AlphaArg2,  // TextureArg
+  MinFilter,  // TextureFilter
+  MagFilter,  // TextureFilter
+  MipFilter,  // TextureFilter
+  AddressU,   // TextureAddress
+  AddressV,   // TextureAddress
+  Count
+};
+
+enum class BlendFactor : uint32_t {
+  Zero = 1, One, SrcColor, InvSrcColor, SrcAlpha, InvSrcAlpha,
+  DestAlpha, InvDestAlpha, DestColor, InvDestColor
+};
+enum class CompareFunc : uint32_t { Never = 1, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
+enum class CullMode : uint32_t { None = 1, Clockwise, CounterClockwise };
+enum class FillMode : uint32_t { Point = 1, Wireframe, Solid };
+enum class ShadeMode : uint32_t { Flat = 1, Gouraud };
+enum class FogMode : uint32_t { None = 0, Exp, Exp2, Linear };
+enum class TextureOp : uint32_t { Disable = 1, SelectArg1, SelectArg2, Modulate, Modulate2x, Add };
+enum class TextureArg : uint32_t { Diffuse = 0, Current = 1, Texture = 2 };
+enum class TextureFilter : uint32_t { None = 0, Point, Linear };
+enum class TextureAddress : uint32_t { Wrap = 1, Mirror, Clamp };
+enum class Transform : uint32_t { World, View, Projection };
+enum class Primitive : uint32_t { PointList, LineList, LineStrip, TriangleList, TriangleStrip, TriangleFan };
+
+inline uint32_t FloatBits(float f) {
+  uint32_t u;
+  __builtin_memcpy(&u, &f, 4);
+  return u;
+}
+inline float BitsFloat(uint32_t u) {
+  float f;
+  __builtin_memcpy(&f, &u, 4);
+  return f;
+}
+
+// Pre-transformed screen vertex: pixel position, depth 0..1, reciprocal w.
+struct Vertex2D {
+  float x, y, z, rhw;
+  Color color;
+  float u, v;
+};
+
+// Untransformed vertex with a colour, drawn unlit or lit by material only.
+struct Vertex3D {
+  float x, y, z;
+  Color color;
+  float u, v;
+};
+
+// Mesh vertex with a normal, for lit models.
+struct MeshVertex {
+  float x, y, z;
+  float nx, ny, nz;
+  float u, v;
+};
+
+// A range of a mesh's index list drawn with one material.
+struct MeshSubset {
+  uint32_t firstIndex;
+  uint32_t indexCount;  // a multiple of 3 (triangle list)
+};
+
+struct ColorValue {
+  float r, g, b, a;
+};
+
+struct Material {
+  ColorValue diffuse{};
+  ColorValue ambient{};
+  ColorValue specular{};
+  ColorValue emissive{};
+  float power = 0.0f;
+};
+
+enum class LightType : uint32_t { Point = 1, Spot, Directional };
+
+struct Light {
+  LightType type = LightType::Directional;
+  ColorValue diffuse{1, 1, 1, 0};
+  ColorValue specular{};
+  ColorValue ambient{};
+  Vec3 position{};
+  Vec3 direction{0, 0, 1};
+  float range = 0, falloff = 0, attenuation0 = 0, attenuation1 = 0, attenuation2 = 0, theta = 0, phi = 0;
+};
+
+enum ClearFlags : uint32_t { ClearTarget = 1, ClearZBuffer = 2 };
+
+struct Rect {
+  int left, top, right, bottom;
+};
+
+class Device {
+ public:
+  virtual ~Device() = default;
+
+  // Capabilities.
+  virtual bool SupportsVertexFog() const = 0;
+
+  // Frame.
+  virtual void BeginScene() = 0;
+  virtual void EndScene() = 0;
+  virtual void Clear(uint32_t flags, Color color, float z) = 0;
+  virtual bool Present() = 0;  // false when the picture could not be shown
+  virtual bool Reset() = 0;
+
+  // State.
+  virtual void SetRenderState(RenderState state, uint32_t value) = 0;
+  virtual uint32_t GetRenderState(RenderState state) const = 0;
+  virtual void SetTextureStageState(TextureStageState state, uint32_t value) = 0;
+  virtual uint32_t GetTextureStageState(TextureStageState state) const = 0;
+  virtual void SetTexture(TextureId texture) = 0;
+
+  // Transforms, lights, material.
+  virtual void SetTransform(Transform which, const Matrix& m) = 0;
+  virtual Matrix GetTransform(Transform which) const = 0;
+  virtual void SetLight(uint32_t index, const Light& light) = 0;
+  virtual void LightEnable(uint32_t index, bool enable) = 0;
+  virtual void SetMaterial(const Material& material) = 0;
+
+  // Primitives from the caller's memory; count is the number of primitives.
+  virtual void DrawPrimitive2D(Primitive type, uint32_t count, const Vertex2D* vertices) = 0;
+  virtual void DrawPrimitive3D(Primitive type, uint32_t count, const Vertex3D* vertices) = 0;
+
+  // Meshes: triangle lists with normals, drawn subset by subset with the current
+  // material, texture and world transform.
+  virtual MeshId CreateMesh(const std::vector<MeshVertex>& vertices, const std::vector<uint32_t>& indices,
+                            const std::vector<MeshSubset>& subsets) = 0;
+  virtual void DrawMeshSubset(MeshId mesh, uint32_t subset) = 0;
+  virtual void ReleaseMesh(MeshId mesh) = 0;
+
+  // Textures. Pixels are RGBA8, row 0 at the top. A texture with mipmaps gets its
+  // whole chain built from the top level.
+  virtual TextureId CreateTexture(int width, int height, const uint8_t* rgba, bool mipmaps) = 0;
+  virtual TextureId CreateRenderTarget(int width, int height) = 0;
+  virtual void ReleaseTexture(TextureId texture) = 0;
+  virtual bool TextureSize(TextureId texture, int& width, int& height) const = 0;
+  // Fills a texture's whole top level with one colour (render targets included).
+  virtual void FillTexture(TextureId texture, Color color) = 0;
+
+  // Copies a rectangle of the back buffer into a texture at (dstX, dstY), same size.
+  virtual void CopyBackBuffer(const Rect& source, TextureId target, int dstX, int dstY) = 0;
+  // The whole back buffer as RGBA8, 640x480, row 0 at the top.
+  virtual void ReadBackBuffer(std::vector<uint8_t>& rgba) = 0;
+};
+
+}  // namespace nimbrel::gfx

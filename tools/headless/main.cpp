@@ -1,0 +1,2 @@
+// The headless runner. The shell fills this in.
+int main() { return 0; }
