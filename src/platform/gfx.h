@@ -2,6 +2,7 @@
 // until changed; every value below is this codebase's own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -73,6 +74,20 @@ enum class TextureAddress : uint32_t { Wrap = 1, Mirror, Clamp };
 enum class Transform : uint32_t { World, View, Projection };
 enum class Primitive : uint32_t { PointList, LineList, LineStrip, TriangleList, TriangleStrip, TriangleFan };
 
+// Vertices read for `count` primitives of a type (none for a count of 0).
+inline uint32_t PrimitiveVertexCount(Primitive type, uint32_t count) {
+  if (count == 0) return 0;
+  switch (type) {
+    case Primitive::PointList: return count;
+    case Primitive::LineList: return count * 2;
+    case Primitive::LineStrip: return count + 1;
+    case Primitive::TriangleList: return count * 3;
+    case Primitive::TriangleStrip:
+    case Primitive::TriangleFan: return count + 2;
+  }
+  return 0;
+}
+
 inline uint32_t FloatBits(float f) {
   uint32_t u;
   __builtin_memcpy(&u, &f, 4);
@@ -83,6 +98,57 @@ inline float BitsFloat(uint32_t u) {
   __builtin_memcpy(&f, &u, 4);
   return f;
 }
+
+// The values every state holds on a freshly created device, before the render
+// device sets its own baseline.
+inline uint32_t DefaultRenderState(RenderState state) {
+  switch (state) {
+    case RenderState::ZEnable: return 1;
+    case RenderState::ZWriteEnable: return 1;
+    case RenderState::AlphaBlendEnable: return 0;
+    case RenderState::SrcBlend: return static_cast<uint32_t>(BlendFactor::One);
+    case RenderState::DestBlend: return static_cast<uint32_t>(BlendFactor::Zero);
+    case RenderState::AlphaTestEnable: return 0;
+    case RenderState::AlphaFunc: return static_cast<uint32_t>(CompareFunc::Always);
+    case RenderState::AlphaRef: return 0;
+    case RenderState::CullMode: return static_cast<uint32_t>(CullMode::CounterClockwise);
+    case RenderState::FillMode: return static_cast<uint32_t>(FillMode::Solid);
+    case RenderState::ShadeMode: return static_cast<uint32_t>(ShadeMode::Gouraud);
+    case RenderState::Lighting: return 1;
+    case RenderState::SpecularEnable: return 0;
+    case RenderState::Ambient: return 0;
+    case RenderState::FogEnable: return 0;
+    case RenderState::FogColor: return 0;
+    case RenderState::FogVertexMode: return static_cast<uint32_t>(FogMode::None);
+    case RenderState::FogTableMode: return static_cast<uint32_t>(FogMode::None);
+    case RenderState::FogStart: return FloatBits(0.0f);
+    case RenderState::FogEnd: return FloatBits(1.0f);
+    case RenderState::FogDensity: return FloatBits(1.0f);
+    case RenderState::Count: break;
+  }
+  return 0;
+}
+
+inline uint32_t DefaultTextureStageState(TextureStageState state) {
+  switch (state) {
+    case TextureStageState::ColorOp: return static_cast<uint32_t>(TextureOp::Modulate);
+    case TextureStageState::ColorArg1: return static_cast<uint32_t>(TextureArg::Texture);
+    case TextureStageState::ColorArg2: return static_cast<uint32_t>(TextureArg::Current);
+    case TextureStageState::AlphaOp: return static_cast<uint32_t>(TextureOp::SelectArg1);
+    case TextureStageState::AlphaArg1: return static_cast<uint32_t>(TextureArg::Texture);
+    case TextureStageState::AlphaArg2: return static_cast<uint32_t>(TextureArg::Current);
+    case TextureStageState::MinFilter: return static_cast<uint32_t>(TextureFilter::Point);
+    case TextureStageState::MagFilter: return static_cast<uint32_t>(TextureFilter::Point);
+    case TextureStageState::MipFilter: return static_cast<uint32_t>(TextureFilter::None);
+    case TextureStageState::AddressU: return static_cast<uint32_t>(TextureAddress::Wrap);
+    case TextureStageState::AddressV: return static_cast<uint32_t>(TextureAddress::Wrap);
+    case TextureStageState::Count: break;
+  }
+  return 0;
+}
+
+constexpr size_t kRenderStateCount = static_cast<size_t>(RenderState::Count);
+constexpr size_t kTextureStageStateCount = static_cast<size_t>(TextureStageState::Count);
 
 // Pre-transformed screen vertex: pixel position, depth 0..1, reciprocal w.
 struct Vertex2D {
@@ -104,6 +170,11 @@ struct MeshVertex {
   float nx, ny, nz;
   float u, v;
 };
+
+// Callers hand these arrays straight to the device, so the layouts are fixed.
+static_assert(sizeof(Vertex2D) == 28);
+static_assert(sizeof(Vertex3D) == 24);
+static_assert(sizeof(MeshVertex) == 32);
 
 // A range of a mesh's index list drawn with one material.
 struct MeshSubset {
