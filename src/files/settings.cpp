@@ -7,6 +7,8 @@
 #include "files/ranking.h"
 #include "files/whole_file.h"
 #include "input/input.h"
+#include "sound/music.h"
+#include "sound/sound_effects.h"
 
 namespace nimbrel {
 
@@ -40,6 +42,8 @@ void LoadSettingsAndRanking() {
   }
   std::memset(&ranking, 0, sizeof ranking);
   ReadWholeFile(RankingPath, &ranking, sizeof ranking);
+  SetMusicVolume(nullptr, nullptr, SettingsMusicVolume());
+  SetSoundEffectVolume(SettingsEffectVolume());
 }
 
 int SaveSettings(const Settings& s) { return WriteWholeFile(SettingsPath, &s, sizeof s); }
