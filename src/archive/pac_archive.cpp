@@ -1,0 +1,287 @@
+#include "archive/pac_archive.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+
+#include "common/text.h"
+#include "files/file_layer.h"
+#include "platform/platform.h"
+
+namespace nimbrel {
+
+namespace {
+
+uint32_t ReadU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+void PutU32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Compares the entry's extension with the pattern's over the pattern's length,
+// as a C string comparison would: a shorter entry extension ends in its NUL.
+bool ExtensionMatches(const std::string& entryExt, const std::string& patternExt) {
+  if (entryExt.size() < patternExt.size()) return false;
+  return EqualNoCase(entryExt.data(), patternExt.data(), patternExt.size());
+}
+
+std::string DirectoryPart(const std::string& s) {
+  size_t sep = PacLastSeparator(s);
+  return sep == std::string::npos ? std::string() : s.substr(0, sep);
+}
+
+std::string ExtensionPart(const std::string& s) {
+  size_t dot = PacLastDot(s);
+  return dot == std::string::npos ? std::string() : s.substr(dot);
+}
+
+// An entry name must stay under the extraction root: components separated by
+// single "\" or "/", none of them "." or "..", no drive or stream colon, and no
+// doubled leading separator (a network root).
+bool EntryNameIsSafe(const std::string& name) {
+  std::vector<std::string> parts;
+  std::string cur;
+  bool sawSeparator = false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (SjisPairAt(name, i)) {
+      cur += name[i];
+      cur += name[i + 1];
+      ++i;
+      continue;
+    }
+    const char c = name[i];
+    if (c == ':') return false;
+    if (c == '\\' || c == '/') {
+      // Only the very first separator may open an empty (root) component.
+      if (cur.empty() && (i != 0 || sawSeparator)) return false;
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+      sawSeparator = true;
+      continue;
+    }
+    cur += c;
+  }
+  if (cur.empty()) return false;  // no file name, or a trailing separator
+  parts.push_back(cur);
+  for (const std::string& p : parts) {
+    if (p == "." || p == "..") return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+size_t PacLastSeparator(const std::string& name) {
+  size_t last = std::string::npos;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (SjisPairAt(name, i)) {
+      ++i;
+      continue;
+    }
+    if (name[i] == '\\') last = i;
+  }
+  return last;
+}
+
+size_t PacLastDot(const std::string& name) {
+  size_t last = std::string::npos;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (SjisPairAt(name, i)) {
+      ++i;
+      continue;
+    }
+    if (name[i] == '.') last = i;
+  }
+  return last;
+}
+
+PacArchive::PacArchive(const std::string& archivePath) : archivePath_(archivePath) {
+  std::string resolved = ResolveFilePath(archivePath);
+  if (resolved.empty()) return;
+  file_ = std::fopen(resolved.c_str(), "rb");
+  if (!file_) return;
+  struct stat st;
+  if (::fstat(::fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(file_);
+    file_ = nullptr;
+    return;
+  }
+  fileSize_ = static_cast<uint64_t>(st.st_size);
+
+  auto fail = [this](const char* message) {
+    if (message) DebugOutput(message);
+    std::fclose(file_);
+    file_ = nullptr;
+  };
+
+  std::string ext = ExtensionPart(archivePath);
+  if (ext.size() != 4 || !EqualNoCase(ext.data(), ".pac", 4)) {
+    fail("拡張子が違うね。");
+    return;
+  }
+
+  uint8_t header[kPacHeaderSize];
+  size_t got = std::fread(header, 1, sizeof header, file_);
+  if (got < 4 || !EqualNoCase(reinterpret_cast<const char*>(header), kPacMagic, 4)) {
+    fail("なんか違うと思う。");
+    return;
+  }
+  if (got < 8 || static_cast<int32_t>(ReadU32(header + 4)) != kPacVersion) {
+    fail("パックファイルのバージョンが違う");
+    return;
+  }
+  const int32_t count = got < 12 ? 0 : static_cast<int32_t>(ReadU32(header + 8));
+  // A count the file cannot hold is as abnormal as a count of zero; checking it
+  // here keeps a hostile header from asking for a huge directory allocation.
+  if (count <= 0 || got < kPacHeaderSize ||
+      static_cast<uint64_t>(count) * kPacEntrySize > fileSize_ - kPacHeaderSize) {
+    fail("ファイル数が異常");
+    return;
+  }
+
+  std::vector<uint8_t> dir(static_cast<size_t>(count) * kPacEntrySize);
+  if (std::fread(dir.data(), 1, dir.size(), file_) != dir.size()) {
+    fail("ファイル数が異常");
+    return;
+  }
+  entries_.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* e = dir.data() + static_cast<size_t>(i) * kPacEntrySize;
+    const void* nul = std::memchr(e, 0, kPacNameSize);
+    size_t len = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - e) : kPacNameSize - 1;
+    PacEntry entry;
+    entry.name.assign(reinterpret_cast<const char*>(e), len);
+    entry.offset = ReadU32(e + kPacOffsetField);
+    entry.size = ReadU32(e + kPacSizeField);
+    entries_.push_back(std::move(entry));
+  }
+  entryCount_ = count;
+  open_ = true;
+}
+
+PacArchive::~PacArchive() { Close(); }
+
+bool PacArchive::Extract(const std::string& pattern) {
+  if (!open_) return false;
+  const std::string dirPart = DirectoryPart(pattern);
+  const std::string extPart = ExtensionPart(pattern);
+  if (extPart.empty()) return true;  // a pattern without an extension part selects nothing
+  // Names are collected first: extracting looks entries up by name again.
+  std::vector<std::string> selected;
+  for (const PacEntry& entry : entries_) {
+    if (DirectoryPart(entry.name) != dirPart) continue;
+    if (extPart == ".*" || ExtensionMatches(ExtensionPart(entry.name), extPart)) selected.push_back(entry.name);
+  }
+  for (const std::string& name : selected) ExtractEntry(name);
+  return true;
+}
+
+bool PacArchive::ReadEntryData(PacEntry& entry) {
+  if (entry.hasData) return true;
+  if (static_cast<uint64_t>(entry.offset) + entry.size > fileSize_) {
+    DebugOutput("archive entry beyond the end of " + archivePath_ + ": " + Cp932ToUtf8(entry.name));
+    return false;
+  }
+  std::vector<uint8_t> data(entry.size);
+  if (::fseeko(file_, static_cast<off_t>(entry.offset), SEEK_SET) != 0 ||
+      (entry.size && std::fread(data.data(), 1, data.size(), file_) != data.size())) {
+    DebugOutput("archive entry unreadable in " + archivePath_ + ": " + Cp932ToUtf8(entry.name));
+    return false;
+  }
+  entry.data = std::move(data);
+  entry.hasData = true;
+  return true;
+}
+
+void PacArchive::ExtractEntry(const std::string& name) {
+  PacEntry* entry = nullptr;
+  for (PacEntry& e : entries_) {
+    if (e.name == name) {
+      entry = &e;
+      break;
+    }
+  }
+  if (!entry || entry->extracted) return;
+  if (!EntryNameIsSafe(entry->name)) {
+    DebugOutput("archive entry skipped, its name leaves " + archivePath_ + ": " + Cp932ToUtf8(entry->name));
+    return;
+  }
+  size_t dot = PacLastDot(archivePath_);
+  const std::string root = dot == std::string::npos ? archivePath_ : archivePath_.substr(0, dot);
+  const std::string target = root + "\\" + entry->name;
+  // A loose file on disk (or an entry already published) takes the place of this one.
+  if (FileExists(target)) return;
+  if (!ReadEntryData(*entry)) return;
+  auto data = std::make_shared<const std::vector<uint8_t>>(std::move(entry->data));
+  entry->data.clear();
+  entry->hasData = false;
+  const std::string key = OverlayKey(target);
+  if (!AddOverlayFile(key, std::move(data))) return;
+  entry->extractedPath = key;
+  entry->extracted = 1;
+}
+
+void PacArchive::Close() {
+  if (!open_) return;
+  for (PacEntry& entry : entries_) {
+    if (entry.extracted) RemoveOverlayFile(entry.extractedPath);
+    entry.extracted = 0;
+  }
+  entries_.clear();
+  entries_.shrink_to_fit();
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  archivePath_.clear();
+  entryCount_ = 0;
+  open_ = false;
+}
+
+bool BuildPacArchive(const std::vector<PacEntryData>& entries, std::vector<uint8_t>& out) {
+  if (entries.empty() || entries.size() > 0x7FFFFFFF / kPacEntrySize) return false;
+  uint64_t total = kPacHeaderSize + entries.size() * kPacEntrySize;
+  for (const PacEntryData& e : entries) {
+    if (e.name.empty() || e.name.size() >= kPacNameSize || std::memchr(e.name.data(), 0, e.name.size()))
+      return false;
+    total += e.data.size();
+  }
+  if (total > 0xFFFFFFFFull) return false;
+  std::vector<uint8_t> image(static_cast<size_t>(total), 0);
+  std::memcpy(image.data(), kPacMagic, 4);
+  PutU32(image.data() + 4, static_cast<uint32_t>(kPacVersion));
+  PutU32(image.data() + 8, static_cast<uint32_t>(entries.size()));
+  size_t offset = kPacHeaderSize + entries.size() * kPacEntrySize;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    uint8_t* d = image.data() + kPacHeaderSize + i * kPacEntrySize;
+    std::memcpy(d, entries[i].name.data(), entries[i].name.size());
+    PutU32(d + kPacOffsetField, static_cast<uint32_t>(offset));
+    PutU32(d + kPacSizeField, static_cast<uint32_t>(entries[i].data.size()));
+    if (!entries[i].data.empty()) std::memcpy(image.data() + offset, entries[i].data.data(), entries[i].data.size());
+    offset += entries[i].data.size();
+  }
+  out = std::move(image);
+  return true;
+}
+
+bool WritePacArchive(const std::string& path, const std::vector<PacEntryData>& entries) {
+  std::vector<uint8_t> image;
+  if (!BuildPacArchive(entries, image)) return false;
+  return WriteWholeFileAtomic(path, image.data(), image.size());
+}
+
+}  // namespace nimbrel
