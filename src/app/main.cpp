@@ -1,2 +1,63 @@
-// Process entry of the game. The shell fills this in.
-int main() { return 0; }
+// Process entry of the game: the SDL backends, then the shell's start-up and loop.
+#include <string>
+
+#include "app/shell.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl_clock.h"
+#include "platform/sdl/sdl_keyboard.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace nimbrel {
+namespace {
+
+constexpr const char* kWindowTitle = "Nimbrel -ミルネア-";
+
+class GameHost : public ShellHost {
+ public:
+  bool CreateMainWindow(bool fullScreen, int clientWidth, int clientHeight, std::string* error) override {
+    if (!window.Create(kWindowTitle, fullScreen, clientWidth, clientHeight, error)) return false;
+    platform.window = &window;
+    keyboard.SetWindow(window.handle());
+    return true;
+  }
+
+  bool CreateGraphicsDevice(std::string* error) override {
+    if (error) *error = "no graphics backend";
+    return false;
+  }
+
+  uint32_t RandomSeed() override { return clock.Milliseconds(); }
+
+  SdlClock clock;
+  SdlKeyboard keyboard;
+  SdlWindow window;
+};
+
+int Run() {
+  std::string error;
+  if (!StartSdlVideo(&error)) {
+    DebugOutput("cannot start SDL video: " + error);
+    ShowErrorBox("Nimbrel", "cannot start SDL video: " + error);
+    return 1;
+  }
+  int exitCode = 1;
+  {
+    GameHost host;
+    platform.clock = &host.clock;
+    platform.keyboard = &host.keyboard;
+    if (ShellStartUp(host)) {
+      exitCode = RunMainLoop();
+      ShellShutDown();
+    } else if (!platform.window) {
+      ShowErrorBox("Nimbrel", "the game could not start; see the messages on the terminal");
+    }
+    platform = Platform{};
+  }
+  StopSdlVideo();
+  return exitCode;
+}
+
+}  // namespace
+}  // namespace nimbrel
+
+int main() { return nimbrel::Run(); }

@@ -1,0 +1,331 @@
+#include "app/shell.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "common/math.h"
+#include "game/game.h"
+#include "platform/gfx.h"
+#include "title/title.h"
+
+namespace nimbrel {
+
+const WindowRect WindowSizeTable[kWindowSizeCount] = {
+    {0, 0, 640, 480},
+    {0, 0, 800, 600},
+    {0, 0, 1024, 768},
+    {0, 0, 1152, 864},
+    {0, 0, 1280, 960},
+    {0, 0, 640, 480},  // full screen
+};
+
+int32_t SceneCode = -1;
+uint32_t NominalFrameRate = 60;
+uint32_t FullScreen;
+uint32_t ScreenshotRequest;
+uint32_t continuousCapture;
+uint32_t captureToggle;
+int32_t screenshotCounter;
+uint64_t updateStartTimestamp;
+FramePacer framePacer;
+FrameStats frameStats;
+ShellWindowHandler shellWindowHandler;
+
+namespace {
+
+uint32_t idleMilliseconds;
+
+// ---- Calls into the other subsystems, kept together so each is wired in one place.
+
+uint32_t ConfigFlagsWord() { return 0; }
+int32_t WindowSizeSetting() { return kFullScreenWindowSize; }
+
+void LoadFiles() {}
+void SaveFiles() {}
+bool CreateRenderBaseline(std::string* error) { return true; }
+void ReleaseRenderBaseline() {}
+void StartSound() {}
+void SetStartUpProjection() {}
+void LoadCommonResources() {}
+void FreeCommonImage() {}
+void FreeFontSheets() {}
+void InputActivate() {}
+void InputUpdate() {}
+bool SaveScreenshot(const std::string& fileName) { return false; }
+void DrawOverlay() {}
+void ResetAfterFailedPresent() {
+  if (platform.device) platform.device->Reset();
+}
+
+// ----
+
+uint32_t Now() { return platform.clock->Milliseconds(); }
+
+bool KeyHeld(int vk) { return platform.keyboard && platform.keyboard->KeyDown(vk); }
+
+void ReportStartUpError(const std::string& what) {
+  DebugOutput(what);
+  if (platform.window) platform.window->MessageBox("Nimbrel", what);
+}
+
+}  // namespace
+
+void ResetFramePacer(uint32_t rate) {
+  framePacer.baseTime = Now();
+  framePacer.SkipDraw = 0;
+  framePacer.shownLateCount = 0;
+  framePacer.lateCount = 0;
+  framePacer.pollCount = 0;
+  framePacer.targetRate = rate;
+  if (rate != 0) {
+    framePacer.fraction = 0;
+    framePacer.period = 65536000u / rate;
+  }
+}
+
+int FrameUpdate() {
+  FramePacer& p = framePacer;
+  uint32_t now = Now();
+  if (p.targetRate != 0 && p.pollCount % p.targetRate == 0) {
+    p.shownLateCount = p.lateCount;
+    p.lateCount = 0;
+  }
+  p.pollCount += 1;
+  idleMilliseconds = 0;
+
+  if (p.targetRate != 0) {
+    p.fraction = (p.fraction & 0xFFFF) + p.period;
+    uint32_t step = p.fraction >> 16;
+    uint32_t elapsed = now - p.baseTime;
+    if (elapsed < step) {
+      p.SkipDraw = 0;
+      uint32_t again = Now() - p.baseTime;
+      if (again < step) {
+        idleMilliseconds = step - again;
+        return 0;
+      }
+      p.baseTime += step;
+    } else {
+      uint32_t late = elapsed - step;
+      // A backlog of 250 ms or more is dropped: the schedule restarts from now.
+      if (late >= 250) late = 0;
+      p.SkipDraw = late >= 3 * step ? 1 : 0;
+      if (p.SkipDraw) p.lateCount += 1;
+      // Keep the phase, so a late frame's successors are caught up one per poll.
+      p.baseTime = now - late;
+    }
+  }
+
+  // Fast-forward switches take effect from the next poll.
+  if (ConfigFlagsWord() & FlagFastForward) {
+    bool tab = KeyHeld(KeyTab);
+    if (tab && p.targetRate != 0) {
+      ResetFramePacer(0);
+    } else if (!tab && p.targetRate == 0) {
+      ResetFramePacer(NominalFrameRate);
+    }
+  }
+  if (!(ConfigFlagsWord() & FlagFrameSkip)) p.SkipDraw = 0;
+
+  updateStartTimestamp = platform.clock->PerformanceCounter();
+  InputUpdate();
+  switch (SceneCode) {
+    case SceneGame: GameUpdate(); break;
+    case SceneTitle: TitleUpdate(); break;
+    case SceneQuit:
+      LeaveScene();
+      if (platform.window) platform.window->PostQuit(0);
+      break;
+    default: break;
+  }
+  return 1;
+}
+
+void FrameDraw() {
+  if (framePacer.SkipDraw) return;
+  gfx::Device* device = platform.device;
+  if (device) device->BeginScene();
+  switch (SceneCode) {
+    case SceneGame: GameDraw(); break;
+    case SceneTitle: TitleDraw(); break;
+    case SceneQuit:
+      LeaveScene();
+      if (platform.window) platform.window->PostQuit(0);
+      break;
+    default: break;
+  }
+  if (device) device->EndScene();
+
+  // The load figure works on the low 32 bits of the counters, as unsigned values.
+  uint32_t counter = static_cast<uint32_t>(platform.clock->PerformanceCounter());
+  uint32_t start = static_cast<uint32_t>(updateStartTimestamp);
+  uint32_t frequency = static_cast<uint32_t>(platform.clock->PerformanceFrequency());
+  frameStats.loadFigure =
+      static_cast<float>(static_cast<double>(counter - start) / static_cast<double>(frequency) * 10000.0);
+  uint32_t shown = framePacer.targetRate - framePacer.shownLateCount;
+  if (shown > NominalFrameRate || shown == 0) {
+    // An idle frame (load 0) would divide by zero; the figure saturates instead.
+    double fps = static_cast<double>(NominalFrameRate) / static_cast<double>(frameStats.loadFigure) * 100.0;
+    if (!(fps < static_cast<double>(std::numeric_limits<int32_t>::max()))) {
+      frameStats.shownFps = std::numeric_limits<int32_t>::max();
+    } else {
+      frameStats.shownFps = static_cast<int32_t>(fps);
+    }
+  } else {
+    frameStats.shownFps = static_cast<int32_t>(shown);
+  }
+
+  DrawOverlay();
+  // A lost picture gets the device reset; the next frame simply tries again.
+  if (device && !device->Present()) ResetAfterFailedPresent();
+}
+
+void LeaveScene() {
+  switch (SceneCode) {
+    case SceneGame: GameTeardown(); break;
+    case SceneTitle: TitleTeardown(); break;
+    case SceneQuit:
+      SaveFiles();
+      FreeCommonImage();
+      FreeFontSheets();
+      break;
+    default: break;
+  }
+}
+
+uint32_t PacerIdleMilliseconds() { return idleMilliseconds; }
+
+uint32_t NextFrameDueTime() {
+  if (framePacer.targetRate == 0) return Now();
+  uint32_t step = ((framePacer.fraction & 0xFFFF) + framePacer.period) >> 16;
+  return framePacer.baseTime + step;
+}
+
+std::string TakeScreenshot() {
+  char name[32];
+  for (;;) {
+    std::snprintf(name, sizeof name, "ScreenShot%04d.bmp", screenshotCounter);
+    std::FILE* f = std::fopen(name, "rb");
+    if (!f) break;
+    std::fclose(f);
+    ++screenshotCounter;
+  }
+  SaveScreenshot(name);
+  ++screenshotCounter;
+  return name;
+}
+
+void ShellWindowHandler::OnDestroy() {
+  SceneCode = SceneQuit;
+  LeaveScene();
+  if (platform.window) platform.window->PostQuit(0);
+}
+
+void ShellWindowHandler::OnActivate() { InputActivate(); }
+
+void ShellWindowHandler::OnKeyDown(int virtualKey) {
+  if (virtualKey != KeyEscape) return;
+  if (SceneCode == SceneTitle) {
+    SceneCode = SceneQuit;
+    LeaveScene();
+    if (platform.window) platform.window->Close();
+  } else {
+    LeaveScene();
+    SceneCode = SceneTitle;
+    TitleInit();
+  }
+}
+
+void ShellWindowHandler::OnHotKey(int id) {
+  if (id == kHotKeyPrint || id == kHotKeyAltPrint) {
+    if (!ScreenshotRequest) ScreenshotRequest = 1;
+  } else if (id == kHotKeyShiftPrint) {
+    ScreenshotRequest = 1;
+    continuousCapture = 1;
+    captureToggle = 1;
+  }
+}
+
+bool ShellStartUp(ShellHost& host) {
+  LoadFiles();
+
+  int32_t windowSize = WindowSizeSetting();
+  if (windowSize < 0 || windowSize >= kWindowSizeCount) windowSize = kFullScreenWindowSize;
+  FullScreen = windowSize == kFullScreenWindowSize ? 1 : 0;
+  // Ctrl held at start inverts the choice for this run only.
+  if (KeyHeld(KeyControl)) FullScreen ^= 1;
+
+  std::string error;
+  const WindowRect& r = WindowSizeTable[FullScreen ? kFullScreenWindowSize : windowSize];
+  if (!host.CreateMainWindow(FullScreen != 0, r.right - r.left, r.bottom - r.top, &error)) {
+    ReportStartUpError("cannot create the window: " + error);
+    return false;
+  }
+
+  SeedRandom(host.RandomSeed());
+  if (!host.CreateGraphicsDevice(&error) || !CreateRenderBaseline(&error)) {
+    ReportStartUpError("cannot create the graphics device: " + error);
+    return false;
+  }
+  StartSound();
+
+  ResetFramePacer(60);
+  SetStartUpProjection();
+  LoadCommonResources();
+  SceneCode = SceneTitle;
+  TitleInit();
+  // Print Screen needs no claiming: the window reads it as a key while it has the focus.
+  return true;
+}
+
+LoopPass MainLoopPass(int* exitCode) {
+  LoopPass result;
+  bool quit = false;
+  int code = 0;
+  if (platform.window && platform.window->PumpOne(shellWindowHandler, quit, code)) {
+    if (quit) {
+      if (exitCode) *exitCode = code;
+      return LoopPass::Quit;
+    }
+    result = LoopPass::Message;
+  } else if (!FrameUpdate()) {
+    result = LoopPass::Idle;
+  } else {
+    FrameDraw();
+    result = LoopPass::Frame;
+    if (continuousCapture) {
+      // Enter held after a frame ends continuous capture without taking that frame.
+      if (KeyHeld(KeyReturn)) {
+        ScreenshotRequest = 0;
+        continuousCapture = 0;
+        captureToggle = 0;
+        return result;
+      }
+      if (captureToggle == 1) ScreenshotRequest = 1;
+      captureToggle ^= 1;
+    }
+  }
+  if (ScreenshotRequest) {
+    TakeScreenshot();
+    ScreenshotRequest = 0;
+  }
+  return result;
+}
+
+int RunMainLoop() {
+  for (;;) {
+    int exitCode = 0;
+    LoopPass pass = MainLoopPass(&exitCode);
+    if (pass == LoopPass::Quit) return exitCode;
+    // Yield the core while the next frame is more than 2 ms away.
+    if (pass == LoopPass::Idle && PacerIdleMilliseconds() > 2) platform.clock->Sleep(1);
+  }
+}
+
+void ShellShutDown() {
+  LeaveScene();
+  ReleaseRenderBaseline();
+}
+
+}  // namespace nimbrel

@@ -1,0 +1,16 @@
+// The system clock through SDL.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace nimbrel {
+
+class SdlClock : public Clock {
+ public:
+  uint32_t Milliseconds() override;
+  uint64_t PerformanceCounter() override;
+  uint64_t PerformanceFrequency() override;
+  void Sleep(uint32_t ms) override;
+};
+
+}  // namespace nimbrel

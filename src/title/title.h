@@ -1,0 +1,11 @@
+// Minimal scene until the title scene lands.
+#pragma once
+
+namespace nimbrel {
+
+void TitleInit();
+void TitleUpdate();
+void TitleDraw();
+void TitleTeardown();
+
+}  // namespace nimbrel
