@@ -3,6 +3,7 @@
 // in one fixed pool of 128 and are drawn in four layers around the HUD.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace nimbrel {
@@ -102,7 +103,7 @@ struct Effect2DScript {
   Effect2DStep steps[kEffect2DStepCount];
 };
 
-extern const Effect2DScript effect2DScripts[kEffect2DScriptCount];
+extern const std::array<Effect2DScript, kEffect2DScriptCount> effect2DScripts;
 
 // The pool.
 extern Effect2D effects2D[kEffect2DCount];
