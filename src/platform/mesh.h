@@ -1,0 +1,34 @@
+// Meshes from X files (text, binary or compressed), read through the file layer so
+// archive entries and loose files both work. Coordinates stay as the file gives
+// them: left-handed, texture v growing downwards, clockwise front faces.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gfx.h"
+
+namespace nimbrel {
+
+struct MeshMaterial {
+  gfx::Material material;   // diffuse with alpha, specular, emissive and power from the file; ambient 0
+  std::string textureFile;  // as the file names it; empty without a texture
+};
+
+// Every frame of the file flattened into one triangle list: subset i holds the
+// faces of material i, in file order.
+struct MeshData {
+  std::vector<gfx::MeshVertex> vertices;
+  std::vector<uint32_t> indices;  // three per face
+  std::vector<gfx::MeshSubset> subsets;
+  std::vector<MeshMaterial> materials;  // one per subset
+  bool hasNormals = false;
+  bool hasTexCoords = false;
+};
+
+// False (with a reason in *error when given) when the file is missing, is not a
+// readable X file, or holds no triangles.
+bool LoadMeshFile(const std::string& path, MeshData& out, std::string* error = nullptr);
+
+}  // namespace nimbrel
