@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/whole_file.h"
+
+namespace nimbrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WholeFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = fs::temp_directory_path() / "nimbrel-wholefile-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+  static void Put(const std::string& path, const std::vector<char>& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  static std::vector<char> Get(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+std::vector<char> Bytes(size_t n, int seed) {
+  std::vector<char> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<char>((i * 7 + static_cast<size_t>(seed)) & 0xFF);
+  return v;
+}
+
+TEST_F(WholeFile, ReadTakesUpToTheCountAndLeavesTheRest) {
+  const std::vector<char> data = Bytes(100, 1);
+  Put(Path("f"), data);
+  struct Case {
+    size_t count;
+    size_t filled;  // bytes that come from the file
+  } cases[] = {{0, 100}, {50, 50}, {100, 100}, {150, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    std::vector<char> buffer(200, '#');
+    EXPECT_EQ(ReadWholeFile(Path("f"), buffer.data(), c.count), 1);
+    EXPECT_EQ(std::memcmp(buffer.data(), data.data(), c.filled), 0);
+    for (size_t i = c.filled; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], '#') << i;
+  }
+}
+
+TEST_F(WholeFile, ReadOfMissingFileOrFolderFails) {
+  char buffer[4] = {'#', '#', '#', '#'};
+  EXPECT_EQ(ReadWholeFile(Path("missing"), buffer, 4), 0);
+  fs::create_directory(Path("folder"));
+  EXPECT_EQ(ReadWholeFile(Path("folder"), buffer, 4), 0);
+  EXPECT_EQ(std::string(buffer, 4), "####");
+}
+
+TEST_F(WholeFile, WriteReplacesTheWholeFile) {
+  Put(Path("f"), Bytes(300, 2));
+  const std::vector<char> data = Bytes(76, 3);
+  EXPECT_EQ(WriteWholeFile(Path("f"), data.data(), data.size()), 1);
+  EXPECT_EQ(Get(Path("f")), data);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"f"});
+}
+
+TEST_F(WholeFile, FailedWriteReportsZeroKeepsTheOldAndLeavesNothing) {
+  const std::vector<char> data = Bytes(76, 4);
+  EXPECT_EQ(WriteWholeFile(Path("no-folder/f"), data.data(), data.size()), 0);
+  EXPECT_FALSE(fs::exists(Path("no-folder")));
+
+  // A folder where the file should be cannot be replaced.
+  fs::create_directory(Path("f"));
+  Put(Path("f/inside"), Bytes(10, 5));
+  EXPECT_EQ(WriteWholeFile(Path("f"), data.data(), data.size()), 0);
+  EXPECT_EQ(Get(Path("f/inside")), Bytes(10, 5));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"f"});
+
+  EXPECT_EQ(WriteWholeFile("", data.data(), data.size()), 0);
+}
+
+// Each generation's bytes name the generation, so a reader can tell a complete
+// file of some generation from a torn or mixed one.
+constexpr size_t RecordSize = 10084;
+std::vector<char> Generation(uint32_t g) {
+  std::vector<char> v(RecordSize);
+  std::memcpy(v.data(), &g, sizeof g);
+  for (size_t i = sizeof g; i < RecordSize; ++i) v[i] = static_cast<char>((i * 31 + g * 17) & 0xFF);
+  return v;
+}
+
+TEST_F(WholeFile, ProcessKilledWhileSavingLeavesOldOrNewCompleteFile) {
+  const std::string path = Path("ranking.dat");
+  uint32_t last = 0;
+  Put(path, Generation(last));
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 150; ++round) {
+    const uint32_t base = last + 1;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (uint32_t g = base;; ++g) {
+        std::vector<char> bytes = Generation(g);
+        WriteWholeFile(path, bytes.data(), bytes.size());
+      }
+    }
+    usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(rng));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    std::vector<char> found = Get(path);
+    ASSERT_EQ(found.size(), RecordSize) << "round " << round;
+    uint32_t g = 0;
+    std::memcpy(&g, found.data(), sizeof g);
+    ASSERT_TRUE(g == last || g >= base) << "round " << round << ": went back to generation " << g;
+    ASSERT_EQ(found, Generation(g)) << "round " << round << ": generation " << g << " is torn";
+    last = g;
+  }
+  // The kills must have landed after some writes finished, or nothing was tested.
+  EXPECT_GT(last, 0u);
+}
+
+}  // namespace
+}  // namespace nimbrel
