@@ -281,6 +281,8 @@ bool BuildPacArchive(const std::vector<PacEntryData>& entries, std::vector<uint8
 bool WritePacArchive(const std::string& path, const std::vector<PacEntryData>& entries) {
   std::vector<uint8_t> image;
   if (!BuildPacArchive(entries, image)) return false;
+  const size_t sep = path.find_last_of("/\\");
+  if (sep != std::string::npos && sep > 0 && !MakeDirectories(path.substr(0, sep))) return false;
   return WriteWholeFileAtomic(path, image.data(), image.size());
 }
 

@@ -80,7 +80,8 @@ struct PacEntryData {
 // Builds the archive image in memory. False (and `out` untouched) when a name is
 // empty or too long or the archive would not fit 32-bit offsets.
 bool BuildPacArchive(const std::vector<PacEntryData>& entries, std::vector<uint8_t>& out);
-// Writes the archive atomically (temporary file in the same folder, then renamed).
+// Writes the archive atomically (temporary file in the same folder, then renamed),
+// creating the folder when it is missing.
 bool WritePacArchive(const std::string& path, const std::vector<PacEntryData>& entries);
 
 // Shift-JIS aware splitting of archive names: the position of the last "\" (or
