@@ -1,0 +1,57 @@
+// Feeds arbitrary settings and ranking files to the start-up load and to every
+// use of the loaded values.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "files/ranking.h"
+#include "files/settings.h"
+#include "files/state_json.h"
+#include "input/input.h"
+
+namespace {
+
+void Put(const char* path, const uint8_t* data, size_t size) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace nimbrel;
+  static bool ready = [] {
+    std::string pattern = std::filesystem::temp_directory_path() / "nimbrel-fuzz-settings-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    std::filesystem::current_path(pattern);
+    std::filesystem::create_directory("DATA");
+    return true;
+  }();
+  (void)ready;
+  if (size == 0) return 0;
+
+  // The first byte splits the rest between the two files.
+  size_t settingsSize = data[0] % 100;
+  data++, size--;
+  if (settingsSize > size) settingsSize = size;
+  Put(SettingsPath, data, settingsSize);
+  Put(RankingPath, data + settingsSize, size - settingsSize);
+
+  LoadSettingsAndRanking();
+  for (int a = 0; a < GameActionCount; ++a) GetActionState(static_cast<GameAction>(a));
+  volatile float sink = SettingsMusicVolume() + SettingsEffectVolume();
+  volatile int isink = SettingsWindowSize() + SettingsDifficulty();
+  (void)sink, (void)isink;
+  SettingsStateJson();
+  RankingStateJson();
+  AssignActionSlot(static_cast<GameAction>(settings.difficulty & 7), settings.windowSize);
+  ScoreRecord game{};
+  game.score = settings.mark;
+  InsertRanking(game, settings.maxEndlessDay & 127, (settings.configFlags & 1) != 0);
+  return 0;
+}
