@@ -3,6 +3,7 @@
 // and alpha, driven by one of 48 constant scripts of up to 16 steps. 512 slots.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "common/math.h"
@@ -93,7 +94,7 @@ struct Effect3DScript {
   Effect3DStep steps[kEffect3DStepCount];
 };
 
-extern const Effect3DScript effect3DScripts[kEffect3DScriptCount];
+extern const std::array<Effect3DScript, kEffect3DScriptCount> effect3DScripts;
 
 // The loaded meshes (none where a file failed to load) and the instances.
 extern Model* effectMeshes[kEffectMeshSlots];

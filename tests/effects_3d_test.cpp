@@ -1,0 +1,242 @@
+// 3D mesh effects: spawn forms, the motion and follow rules, step timing, wings
+// that end with the heroine's animation, children, and the draw by pass.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "common/math.h"
+#include "effects/effect3d.h"
+#include "files/settings.h"
+#include "game/game.h"
+#include "platform/null/recording_device.h"
+#include "render/device.h"
+#include "render/model.h"
+
+namespace nimbrel {
+namespace {
+
+int32_t currentAnimation = 0;
+int32_t ReadAnimation() { return currentAnimation; }
+
+// A one-triangle mesh with one material, standing in for every effect mesh.
+Model* MakeMesh(gfx::Device& device) {
+  auto* model = new Model{};
+  model->mesh = device.CreateMesh({{0, 0, 0, 0, 0, -1, 0, 0}, {1, 0, 0, 0, 0, -1, 1, 0}, {0, 1, 0, 0, 0, -1, 0, 1}},
+                                  {0, 1, 2}, {{0, 3}});
+  model->materialCount = 1;
+  model->materials.resize(1);
+  model->textures.resize(1, nullptr);
+  model->selfLit.resize(1, 0);
+  model->scale = {1, 1, 1};
+  MatrixIdentity(&model->world);
+  return model;
+}
+
+class Effects3DTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BuildSineTable();
+    CreateRenderDevice(&device, false);
+    renderDevice.inverseView = Identity();
+    gameState = GameState{};
+    settings.configFlags = 0;
+    currentAnimation = 0;
+    SetPlayerAnimationSource(ReadAnimation);
+    SeedRandom(7);
+    ClearEffects3D();
+    for (int i = 0; i < kEffectMeshCount; ++i) effectMeshes[i] = MakeMesh(device);
+  }
+  void TearDown() override {
+    FreeEffectMeshes();
+    ClearEffects3D();
+    SetPlayerAnimationSource(nullptr);
+    ReleaseRenderDevice();
+  }
+  static Matrix Identity() {
+    Matrix m;
+    MatrixIdentity(&m);
+    return m;
+  }
+  static int CountScript(int script) {
+    int n = 0;
+    for (const Effect3D& e : effects3D) n += e.script == script;
+    return n;
+  }
+  RecordingDevice device;
+  Vec3 origin{0, 1, 0};
+};
+
+TEST_F(Effects3DTest, TurnedSpawnDrawsOneRandomYawPerInstance) {
+  SeedRandom(99);
+  std::vector<float> expected;
+  for (int i = 0; i < 16; ++i) expected.push_back(RandomFloat(0, 6.2831855f));
+  uint32_t after = RandomState();
+  SeedRandom(99);
+
+  Effect3D* last = SpawnEffect3DTurned(16, 4, MeshSphere3, &origin, Vec3{0, kRandomAngle, 0});
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last, &effects3D[15]);
+  EXPECT_EQ(RandomState(), after);  // exactly one draw per instance
+  for (int i = 0; i < 16; ++i) {
+    // Step 0 turns the instance a quarter turn about its x axis, then by the yaw
+    // about its y axis, which now lies along world z: the local x axis (row 0)
+    // points at (cos yaw, sin yaw, 0), shortened by the shrink.
+    const Matrix& m = effects3D[i].world;
+    float yaw = std::atan2(m.m[0][1], m.m[0][0]);
+    float want = std::atan2(std::sin(expected[i]), std::cos(expected[i]));
+    EXPECT_NEAR(yaw, want, 1e-4) << "instance " << i;
+    EXPECT_EQ(effects3D[i].turn.y, 0);  // the turn is spent once applied
+  }
+}
+
+TEST_F(Effects3DTest, FollowStopsForGoodOnceLeftBehind) {
+  Vec3 heroine{0, 0, 0};
+  Effect3D* e = SpawnEffect3D(1, 27, MeshSphere2, &heroine);
+  ASSERT_NE(e, nullptr);
+  heroine = {0.6f, 0, 0};
+  UpdateEffects3D();  // step 1 follows
+  EXPECT_FLOAT_EQ(e->position.x, 0.6f);
+  heroine = {2.0f, 0, 0};  // a jump of 1.4
+  UpdateEffects3D();
+  EXPECT_FLOAT_EQ(e->position.x, 0.6f);
+  EXPECT_EQ(e->target, nullptr);
+  heroine = {0.7f, 0, 0};  // back within reach: still left behind
+  UpdateEffects3D();
+  EXPECT_FLOAT_EQ(e->position.x, 0.6f);
+}
+
+TEST_F(Effects3DTest, WingEndsOnAnimationChangeOnlyInItsLastStep) {
+  struct Case {
+    int script;
+    bool changeEarly;  // the animation changes while the wing is still in steps 0-3
+  };
+  for (Case c : {Case{29, false}, Case{29, true}, Case{31, false}, Case{31, true}}) {
+    SCOPED_TRACE(testing::Message() << "script " << c.script << " early " << c.changeEarly);
+    ClearEffects3D();
+    currentAnimation = 3;
+    Vec3 heroine{0, 0, 0};
+    Effect3D* e = SpawnEffect3DTurned(1, c.script, MeshWing, &heroine, Vec3{0, 0, 0});
+    ASSERT_NE(e, nullptr);
+    e->stamp = 3;
+    if (c.changeEarly) currentAnimation = 4;
+    // Steps 0 to 3 last 1 + 5 + 3 + 1 updates; the spawn gave the first.
+    for (int i = 1; i < 10; ++i) {
+      ASSERT_LT(e->step, 4);
+      UpdateEffects3D();
+      ASSERT_EQ(e->script, c.script) << "update " << i;
+    }
+    ASSERT_EQ(e->step, 4);  // on time whether or not the animation changed
+    UpdateEffects3D();
+    if (c.changeEarly) {
+      EXPECT_EQ(e->script, -1);  // the first update in step 4 sees the change
+      continue;
+    }
+    for (int i = 0; i < 20; ++i) UpdateEffects3D();
+    ASSERT_EQ(e->script, c.script);  // step 4 lasts for ever while the animation holds
+    currentAnimation = 9;
+    UpdateEffects3D();
+    EXPECT_EQ(e->script, -1);
+  }
+}
+
+TEST_F(Effects3DTest, GrowMinusNinetyNineShrinksToAHundredthThenGrowsBack) {
+  struct Case {
+    int script;
+    float grow;  // step 1
+  };
+  for (Case c : {Case{23, 0.07f}, Case{25, 0.05f}, Case{29, 0.1f}, Case{31, 0.06f}}) {
+    SCOPED_TRACE(c.script);
+    ClearEffects3D();
+    Effect3D* e = SpawnEffect3DTurned(1, c.script, MeshWing, &origin, Vec3{0, 0, 0});
+    ASSERT_NE(e, nullptr);
+    EXPECT_NEAR(e->scale.x, 0.01f, 1e-6);
+    EXPECT_NEAR(e->scale.z, 0.01f, 1e-6);
+    // The matrix carries the scale: the rows are rescaled, not shrunk again.
+    EXPECT_NEAR(e->world.m[0][0], 0.01f, 1e-6);
+    UpdateEffects3D();
+    EXPECT_NEAR(e->scale.x, 0.01f + c.grow, 1e-6);
+    EXPECT_NEAR(e->world.m[0][0], 0.01f + c.grow, 1e-6);
+  }
+}
+
+TEST_F(Effects3DTest, StepThatStartsAChildEveryFrameStartsOnePerUpdate) {
+  Vec3 heroine{0, 0, 0};
+  SpawnEffect3D(1, 27, MeshSphere2, &heroine);
+  EXPECT_EQ(CountScript(28), 0);  // step 0 starts none
+  for (int i = 1; i <= 7; ++i) {
+    UpdateEffects3D();
+    EXPECT_EQ(CountScript(28), i);
+  }
+  // A child in a later slot than its parent is advanced again in the same pass:
+  // spawn update (step 0), then the pass (step 1, one frame), so it is in step 2.
+  const Effect3D& newest = effects3D[7];
+  EXPECT_EQ(newest.script, 28);
+  EXPECT_EQ(newest.step, 2);
+  EXPECT_NEAR(newest.alpha, 1 - 0.4f - 0.02f, 1e-6);
+}
+
+TEST_F(Effects3DTest, SpawnedBeforeThePassAdvancesTwiceInItsFirstFrame) {
+  Effect3D* e = SpawnEffect3D(1, 1, MeshSphere3, &origin);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->step, 1);  // step 0 (duration 0) ran in the spawn
+  EXPECT_FLOAT_EQ(e->scale.x, 2);
+  EXPECT_FLOAT_EQ(e->alpha, 1);
+  UpdateEffects3D();
+  EXPECT_FLOAT_EQ(e->alpha, 0.75f);
+  for (int i = 0; i < 3; ++i) UpdateEffects3D();
+  EXPECT_EQ(e->script, -1);  // alpha reached 0
+}
+
+TEST_F(Effects3DTest, HitStopHoldsOnlyStepsThatAskForIt) {
+  Vec3 heroine{0, 0, 0};
+  Effect3D* wing = SpawnEffect3DTurned(1, 23, MeshWing, &heroine, Vec3{0, 0, 0});
+  Effect3D* flash = SpawnEffect3D(1, 1, MeshSphere3, &origin);
+  gameState.hitStop = 3;
+  UpdateEffects3D();
+  EXPECT_NEAR(wing->scale.x, 0.01f, 1e-6);  // step 1 holds on a hit pause
+  EXPECT_FLOAT_EQ(flash->alpha, 0.75f);
+}
+
+TEST_F(Effects3DTest, SpawnFailures) {
+  struct Case {
+    const char* name;
+    int freeSlots;
+    uint32_t configFlags;
+    int started;
+  };
+  for (Case c : {Case{"pool short of room", 2, 0, 2}, Case{"effects switched off", 512, FlagNoEffects, 0}}) {
+    SCOPED_TRACE(c.name);
+    ClearEffects3D();
+    for (int i = 0; i < kEffect3DCount - c.freeSlots; ++i) effects3D[i].script = 42;
+    settings.configFlags = c.configFlags;
+    EXPECT_EQ(SpawnEffect3D(3, 1, MeshSphere3, &origin), nullptr);
+    EXPECT_EQ(CountScript(1), c.started);
+  }
+}
+
+TEST_F(Effects3DTest, DrawsGlowingInstancesInPassOneOnly) {
+  Effect3D* e = SpawnEffect3D(1, 1, MeshSphere3, &origin);  // NoDepthTest, material mode 2
+  ASSERT_NE(e, nullptr);
+  device.ClearLog();
+  EXPECT_FALSE(DrawEffect3D(e, 0));
+  EXPECT_FALSE(DrawEffect3D(e, 2));
+  EXPECT_TRUE(device.Draws().empty());
+  EXPECT_TRUE(DrawEffect3D(e, 1));
+  ASSERT_EQ(device.Draws().size(), 1u);
+  const RecordedDraw& d = device.Draws()[0];
+  EXPECT_EQ(d.State(gfx::RenderState::ZEnable), 0u);
+  EXPECT_EQ(d.State(gfx::RenderState::ZWriteEnable), 0u);
+  EXPECT_EQ(d.State(gfx::RenderState::CullMode), static_cast<uint32_t>(gfx::CullMode::None));
+  EXPECT_FLOAT_EQ(d.world.m[0][0], e->world.m[0][0]);
+  EXPECT_FLOAT_EQ(d.world.m[3][1], 1);
+  EXPECT_FLOAT_EQ(d.material.diffuse.a, e->alpha);
+  EXPECT_EQ(device.GetRenderState(gfx::RenderState::ZEnable), 1u);
+  EXPECT_EQ(device.GetRenderState(gfx::RenderState::CullMode),
+            static_cast<uint32_t>(gfx::CullMode::CounterClockwise));
+  // The shared mesh keeps its own placement for the next spawn.
+  EXPECT_FLOAT_EQ(effectMeshes[MeshSphere3]->world.m[3][1], 0);
+}
+
+}  // namespace
+}  // namespace nimbrel
