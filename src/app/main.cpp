@@ -1,9 +1,12 @@
 // Process entry of the game: the SDL backends, then the shell's start-up and loop.
+#include <memory>
 #include <string>
 
 #include "app/shell.h"
+#include "platform/gl/gl_device.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_clock.h"
+#include "platform/sdl/sdl_controller.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -22,8 +25,9 @@ class GameHost : public ShellHost {
   }
 
   bool CreateGraphicsDevice(std::string* error) override {
-    if (error) *error = "no graphics backend";
-    return false;
+    device = CreateGLDevice(window.handle(), error);
+    platform.device = device.get();
+    return device != nullptr;
   }
 
   uint32_t RandomSeed() override { return clock.Milliseconds(); }
@@ -31,6 +35,8 @@ class GameHost : public ShellHost {
   SdlClock clock;
   SdlKeyboard keyboard;
   SdlWindow window;
+  std::unique_ptr<Controller> controller = CreateSdlController();
+  std::unique_ptr<gfx::Device> device;
 };
 
 int Run() {
@@ -45,6 +51,7 @@ int Run() {
     GameHost host;
     platform.clock = &host.clock;
     platform.keyboard = &host.keyboard;
+    platform.controller = host.controller.get();
     if (ShellStartUp(host)) {
       exitCode = RunMainLoop();
       ShellShutDown();

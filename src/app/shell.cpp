@@ -5,8 +5,14 @@
 #include <limits>
 
 #include "common/math.h"
+#include "files/settings.h"
 #include "game/game.h"
+#include "input/input.h"
 #include "platform/gfx.h"
+#include "render/device.h"
+#include "render/font.h"
+#include "render/texture.h"
+#include "sound/sound_effects.h"
 #include "title/title.h"
 
 namespace nimbrel {
@@ -38,25 +44,22 @@ uint32_t idleMilliseconds;
 
 // ---- Calls into the other subsystems, kept together so each is wired in one place.
 
-uint32_t ConfigFlagsWord() { return 0; }
-int32_t WindowSizeSetting() { return kFullScreenWindowSize; }
+uint32_t ConfigFlagsWord() { return settings.configFlags; }
 
-void LoadFiles() {}
-void SaveFiles() {}
-bool CreateRenderBaseline(std::string* error) { return true; }
-void ReleaseRenderBaseline() {}
-void StartSound() {}
-void SetStartUpProjection() {}
-void LoadCommonResources() {}
-void FreeCommonImage() {}
-void FreeFontSheets() {}
-void InputActivate() {}
-void InputUpdate() {}
-bool SaveScreenshot(const std::string& fileName) { return false; }
-void DrawOverlay() {}
-void ResetAfterFailedPresent() {
-  if (platform.device) platform.device->Reset();
+void LoadCommonResources() {
+  LoadFont();
+  LoadCommonImage();
+  LoadSoundEffectList(MenuSoundEffectNames, 0);
 }
+
+// Each free tests first whether the thing is still held: quitting passes here
+// several times.
+void FreeCommonResources() {
+  if (commonImage) FreeCommonImage();
+  FreeFont();
+}
+
+void DrawOverlay() {}
 
 // ----
 
@@ -129,7 +132,7 @@ int FrameUpdate() {
   if (!(ConfigFlagsWord() & FlagFrameSkip)) p.SkipDraw = 0;
 
   updateStartTimestamp = platform.clock->PerformanceCounter();
-  InputUpdate();
+  UpdateInput();
   switch (SceneCode) {
     case SceneGame: GameUpdate(); break;
     case SceneTitle: TitleUpdate(); break;
@@ -144,7 +147,7 @@ int FrameUpdate() {
 
 void FrameDraw() {
   if (framePacer.SkipDraw) return;
-  gfx::Device* device = platform.device;
+  gfx::Device* device = GetDevice();
   if (device) device->BeginScene();
   switch (SceneCode) {
     case SceneGame: GameDraw(); break;
@@ -178,7 +181,7 @@ void FrameDraw() {
 
   DrawOverlay();
   // A lost picture gets the device reset; the next frame simply tries again.
-  if (device && !device->Present()) ResetAfterFailedPresent();
+  if (device && !device->Present()) device->Reset();
 }
 
 void LeaveScene() {
@@ -186,9 +189,8 @@ void LeaveScene() {
     case SceneGame: GameTeardown(); break;
     case SceneTitle: TitleTeardown(); break;
     case SceneQuit:
-      SaveFiles();
-      FreeCommonImage();
-      FreeFontSheets();
+      SaveSettingsAndRanking(settings);
+      FreeCommonResources();
       break;
     default: break;
   }
@@ -211,7 +213,7 @@ std::string TakeScreenshot() {
     std::fclose(f);
     ++screenshotCounter;
   }
-  SaveScreenshot(name);
+  SaveBackBuffer(name);
   ++screenshotCounter;
   return name;
 }
@@ -222,7 +224,7 @@ void ShellWindowHandler::OnDestroy() {
   if (platform.window) platform.window->PostQuit(0);
 }
 
-void ShellWindowHandler::OnActivate() { InputActivate(); }
+void ShellWindowHandler::OnActivate() { InitInput(); }
 
 void ShellWindowHandler::OnKeyDown(int virtualKey) {
   if (virtualKey != KeyEscape) return;
@@ -248,10 +250,9 @@ void ShellWindowHandler::OnHotKey(int id) {
 }
 
 bool ShellStartUp(ShellHost& host) {
-  LoadFiles();
+  LoadSettingsAndRanking();
 
-  int32_t windowSize = WindowSizeSetting();
-  if (windowSize < 0 || windowSize >= kWindowSizeCount) windowSize = kFullScreenWindowSize;
+  int32_t windowSize = SettingsWindowSize();
   FullScreen = windowSize == kFullScreenWindowSize ? 1 : 0;
   // Ctrl held at start inverts the choice for this run only.
   if (KeyHeld(KeyControl)) FullScreen ^= 1;
@@ -264,14 +265,18 @@ bool ShellStartUp(ShellHost& host) {
   }
 
   SeedRandom(host.RandomSeed());
-  if (!host.CreateGraphicsDevice(&error) || !CreateRenderBaseline(&error)) {
+  if (!host.CreateGraphicsDevice(&error)) {
     ReportStartUpError("cannot create the graphics device: " + error);
     return false;
   }
-  StartSound();
+  if (!CreateRenderDevice(platform.device, FullScreen != 0)) {
+    ReportStartUpError("cannot set up the render device");
+    return false;
+  }
+  InitSound(platform.window);
 
   ResetFramePacer(60);
-  SetStartUpProjection();
+  SetProjection(0.7853982f, 1.0f, 150.0f);
   LoadCommonResources();
   SceneCode = SceneTitle;
   TitleInit();
@@ -325,7 +330,9 @@ int RunMainLoop() {
 
 void ShellShutDown() {
   LeaveScene();
-  ReleaseRenderBaseline();
+  ReleaseRenderDevice();
+  // The music workers and the mixer stop before the process goes.
+  ShutdownSound();
 }
 
 }  // namespace nimbrel

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "files/settings.h"
 #include "platform/platform.h"
 
 namespace nimbrel {
@@ -13,15 +14,6 @@ enum SceneCodeValue : int32_t {
   SceneGame = 0,
   SceneTitle = 1,
   SceneQuit = 255,
-};
-
-// Bits of the settings' ConfigFlags word.
-enum ConfigFlagBits : uint32_t {
-  FlagDebugOverlay = 1,
-  FlagFrameSkip = 2,
-  FlagFastForward = 4,
-  FlagNoFrameBuffer = 8,
-  FlagNoEffects = 16,
 };
 
 // Client rectangles by the settings' windowSize; row 5 is full screen.

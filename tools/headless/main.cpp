@@ -1,2 +1,342 @@
-// The headless runner. The shell fills this in.
-int main() { return 0; }
+// nimbrel-headless: the real program (start-up, shell, scenes) on a virtual clock
+// that keeps every frame exactly on time, with scripted keys, saved frames and a
+// state dump at the end.
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/headless_state.h"
+#include "app/input_script.h"
+#include "app/shell.h"
+#include "common/bmp.h"
+#include "game/game.h"
+#include "platform/gfx.h"
+#include "platform/gl/gl_device.h"
+#include "platform/null/fake_clock.h"
+#include "platform/null/fake_keyboard.h"
+#include "platform/null/null_window.h"
+#include "platform/null/png_file.h"
+#include "platform/null/recording_device.h"
+#include "platform/platform.h"
+
+namespace nimbrel {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: nimbrel-headless [--data DIR] [--frames N] [--seed N] [--input FILE]\n"
+    "                        [--shot F:FILE]... [--state FILE] [--video gl|null]\n";
+
+struct Shot {
+  uint32_t frame;
+  std::string file;
+};
+
+struct Options {
+  std::string dataDir;
+  uint32_t frames = 600;
+  uint32_t seed = 1;
+  std::string inputFile;
+  std::vector<Shot> shots;
+  std::string stateFile;
+  bool glVideo = true;
+};
+
+bool ParseNumber(const char* text, uint32_t* out) {
+  const char* end = text + std::strlen(text);
+  auto [ptr, ec] = std::from_chars(text, end, *out);
+  return *text != '\0' && ec == std::errc() && ptr == end;
+}
+
+bool EndsWith(const std::string& s, const char* suffix) {
+  size_t n = std::strlen(suffix);
+  if (s.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = s[s.size() - n + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+// False with a message for anything the tool cannot run with.
+bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](const char** out) {
+      if (i + 1 >= argc) {
+        *error = arg + " needs a value";
+        return false;
+      }
+      *out = argv[++i];
+      return true;
+    };
+    const char* v = nullptr;
+    if (arg == "--data") {
+      if (!value(&v)) return false;
+      o->dataDir = v;
+    } else if (arg == "--frames") {
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, &o->frames)) return *error = "--frames: not a frame count: " + std::string(v), false;
+    } else if (arg == "--seed") {
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, &o->seed)) return *error = "--seed: not a number: " + std::string(v), false;
+    } else if (arg == "--input") {
+      if (!value(&v)) return false;
+      o->inputFile = v;
+    } else if (arg == "--shot") {
+      if (!value(&v)) return false;
+      std::string s = v;
+      size_t colon = s.find(':');
+      Shot shot;
+      if (colon == std::string::npos || !ParseNumber(s.substr(0, colon).c_str(), &shot.frame) ||
+          colon + 1 == s.size()) {
+        return *error = "--shot: expected FRAME:FILE, got " + s, false;
+      }
+      shot.file = s.substr(colon + 1);
+      if (!EndsWith(shot.file, ".bmp") && !EndsWith(shot.file, ".png")) {
+        return *error = "--shot: the file must end in .bmp or .png: " + shot.file, false;
+      }
+      o->shots.push_back(shot);
+    } else if (arg == "--state") {
+      if (!value(&v)) return false;
+      o->stateFile = v;
+    } else if (arg == "--video") {
+      if (!value(&v)) return false;
+      std::string mode = v;
+      if (mode == "gl") {
+        o->glVideo = true;
+      } else if (mode == "null") {
+        o->glVideo = false;
+      } else {
+        return *error = "--video: expected gl or null, got " + mode, false;
+      }
+    } else if (arg == "--bot") {
+      return *error = "--bot is not available in this build", false;
+    } else if (arg == "--help" || arg == "-h") {
+      return *error = "", false;
+    } else {
+      return *error = "unknown option " + arg, false;
+    }
+  }
+  return true;
+}
+
+// The build's runtime folder: where this program lives.
+std::string ExecutableDir() {
+  std::vector<char> path(4096);
+  ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) return ".";
+  std::string s(path.data(), static_cast<size_t>(n));
+  size_t slash = s.rfind('/');
+  return slash == std::string::npos ? "." : s.substr(0, slash);
+}
+
+bool ReadText(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *text = s.str();
+  return !in.bad();
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+class HeadlessHost : public ShellHost {
+ public:
+  explicit HeadlessHost(const Options& o) : options_(o) {}
+
+  bool CreateMainWindow(bool, int, int, std::string*) override {
+    platform.window = &window;
+    return true;
+  }
+
+  bool CreateGraphicsDevice(std::string* error) override {
+    if (options_.glVideo) {
+      device = CreateOffscreenGLDevice(error);
+    } else {
+      auto recording = std::make_unique<RecordingDevice>();
+      // Long runs would log every draw; only the state is wanted.
+      recording->SetLogging(false);
+      device = std::move(recording);
+    }
+    platform.device = device.get();
+    return device != nullptr;
+  }
+
+  uint32_t RandomSeed() override { return options_.seed; }
+
+  NullWindow window;
+  std::unique_ptr<gfx::Device> device;
+
+ private:
+  const Options& options_;
+};
+
+// Sets the scripted keys of one logic frame and queues the key-down events a
+// window would send for keys that went down: Escape, and Print Screen as the hot
+// key of the modifier held with it.
+void ApplyKeys(const std::vector<ScriptedKey>& script, uint32_t frame, FakeKeyboard& keyboard, NullWindow& window) {
+  static const int kScriptKeys[] = {KeyUp, KeyDown, KeyLeft, KeyRight, 'Z', 'X', 'C', 'V', 'A', 'S', 'D', 'F',
+                                    'Q', 'W', 'E', 'R', '1', '2', '3', '4', KeyEscape, KeyTab, KeyReturn,
+                                    KeyLControl, KeyLShift, KeyLMenu, KeySnapshot};
+  bool printPressed = false;
+  for (int vk : kScriptKeys) {
+    bool down = ScriptKeyDown(script, vk, frame);
+    bool pressed = down && !keyboard.down[vk];
+    keyboard.Set(vk, down);
+    if (pressed && vk == KeyEscape) window.Queue(NullWindow::EventType::KeyDown, KeyEscape);
+    if (pressed && vk == KeySnapshot) printPressed = true;
+  }
+  if (printPressed) {
+    bool alt = keyboard.KeyDown(KeyMenu), shift = keyboard.KeyDown(KeyShift);
+    if (!alt && !shift) window.Queue(NullWindow::EventType::HotKey, kHotKeyPrint);
+    if (alt && !shift) window.Queue(NullWindow::EventType::HotKey, kHotKeyAltPrint);
+    if (shift && !alt) window.Queue(NullWindow::EventType::HotKey, kHotKeyShiftPrint);
+  }
+}
+
+bool SaveShot(const std::string& file) {
+  if (!platform.device) return false;
+  std::vector<uint8_t> rgba;
+  platform.device->ReadBackBuffer(rgba);
+  if (rgba.size() != size_t{gfx::kBackBufferWidth} * gfx::kBackBufferHeight * 4) return false;
+  if (EndsWith(file, ".png")) return WritePng(file, gfx::kBackBufferWidth, gfx::kBackBufferHeight, rgba.data());
+  return WriteBmp(file, gfx::kBackBufferWidth, gfx::kBackBufferHeight, rgba.data());
+}
+
+const char* PhaseName(int32_t phase) {
+  static const char* const kNames[] = {"Opening", "DayIntro", "Battle", "DayResults",
+                                       "AllClear", "GameOver", "EndlessFinale"};
+  return phase >= 0 && phase < 7 ? kNames[phase] : "?";
+}
+
+int Run(int argc, char** argv) {
+  Options options;
+  std::string error;
+  if (!ParseOptions(argc, argv, &options, &error)) {
+    if (!error.empty()) std::fprintf(stderr, "nimbrel-headless: %s\n", error.c_str());
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  std::vector<ScriptedKey> script;
+  if (!options.inputFile.empty()) {
+    std::string text;
+    if (!ReadText(options.inputFile, &text)) {
+      std::fprintf(stderr, "nimbrel-headless: cannot read %s\n", options.inputFile.c_str());
+      return 2;
+    }
+    if (!ParseInputScript(text, &script, &error)) {
+      std::fprintf(stderr, "nimbrel-headless: %s: %s\n", options.inputFile.c_str(), error.c_str());
+      return 2;
+    }
+  }
+  // Output paths are taken from where the tool was started, before moving to the data folder.
+  char cwd[4096];
+  std::string startDir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  auto fromStart = [&](const std::string& p) { return p.empty() || p[0] == '/' ? p : startDir + "/" + p; };
+  for (Shot& s : options.shots) s.file = fromStart(s.file);
+  options.stateFile = fromStart(options.stateFile);
+  std::string dataDir = options.dataDir.empty() ? ExecutableDir() : options.dataDir;
+  if (chdir(dataDir.c_str()) != 0) {
+    std::fprintf(stderr, "nimbrel-headless: cannot enter the data folder %s: %s\n", dataDir.c_str(),
+                 std::strerror(errno));
+    return 2;
+  }
+
+  FakeClock clock;
+  FakeKeyboard keyboard;
+  HeadlessHost host(options);
+  platform.clock = &clock;
+  platform.keyboard = &keyboard;
+  // Keys of frame 0 are already down at start (Ctrl there inverts full screen);
+  // they go down again, with their events, when frame 0 begins.
+  NullWindow startWindow;
+  ApplyKeys(script, 0, keyboard, startWindow);
+  if (!ShellStartUp(host)) {
+    platform = Platform{};
+    return 1;
+  }
+  keyboard.ReleaseAll();
+  // A window that is shown gets activated first.
+  host.window.Queue(NullWindow::EventType::Activate);
+
+  auto wallStart = std::chrono::steady_clock::now();
+  uint32_t frames = 0;
+  bool quitByItself = false;
+  int exitCode = 0;
+  int shotsFailed = 0;
+  while (frames < options.frames && !quitByItself) {
+    ApplyKeys(script, frames, keyboard, host.window);
+    for (;;) {
+      clock.Set(NextFrameDueTime());
+      LoopPass pass = MainLoopPass(&exitCode);
+      if (pass == LoopPass::Quit) {
+        quitByItself = true;
+        break;
+      }
+      if (pass == LoopPass::Frame) break;
+    }
+    if (quitByItself) break;
+    for (const Shot& s : options.shots) {
+      if (s.frame == frames && !SaveShot(s.file)) {
+        std::fprintf(stderr, "nimbrel-headless: cannot save frame %u to %s\n", frames, s.file.c_str());
+        ++shotsFailed;
+      }
+    }
+    ++frames;
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+
+  // The state as the last frame left it, before the window closes.
+  std::string scene = SceneName(SceneCode);
+  std::string phase = SceneCode == SceneGame ? PhaseName(gameState.phase) : "-";
+  std::string digest = DigestHex(StateDigest());
+  std::string state = StateJson(frames);
+
+  if (!quitByItself) {
+    // End the run the way closing the window does: the files are saved.
+    host.window.Close();
+    while (MainLoopPass(&exitCode) != LoopPass::Quit) {
+      clock.Set(NextFrameDueTime());
+    }
+  }
+  ShellShutDown();
+  platform = Platform{};
+
+  int status = 0;
+  if (!options.stateFile.empty() && !WriteText(options.stateFile, state + "\n")) {
+    std::fprintf(stderr, "nimbrel-headless: cannot write %s\n", options.stateFile.c_str());
+    status = 1;
+  }
+  for (const Shot& s : options.shots) {
+    if (s.frame >= frames) {
+      std::fprintf(stderr, "nimbrel-headless: frame %u of %s was never reached (the run ended after %u frames)\n",
+                   s.frame, s.file.c_str(), frames);
+      status = 1;
+    }
+  }
+  if (shotsFailed) status = 1;
+  double fps = seconds > 0 ? frames / seconds : 0.0;
+  std::printf("frames=%u scene=%s phase=%s digest=%s fps=%.1f\n", frames, scene.c_str(), phase.c_str(),
+              digest.c_str(), fps);
+  return status;
+}
+
+}  // namespace
+}  // namespace nimbrel
+
+int main(int argc, char** argv) { return nimbrel::Run(argc, argv); }

@@ -9,7 +9,12 @@ namespace nimbrel {
 
 class FakeClock : public Clock {
  public:
-  uint32_t Milliseconds() override { return now; }
+  // With advancePerRead set, time runs on by itself (a loop that spins gets somewhere).
+  uint32_t Milliseconds() override {
+    uint32_t t = now;
+    if (advancePerRead) Advance(advancePerRead);
+    return t;
+  }
   uint64_t PerformanceCounter() override { return counter; }
   uint64_t PerformanceFrequency() override { return frequency; }
   // Sleeping passes virtual time, so a loop that waits still gets somewhere.
@@ -29,6 +34,7 @@ class FakeClock : public Clock {
   uint64_t counter = 0;
   uint64_t frequency = 1000000;
   uint32_t slept = 0;
+  uint32_t advancePerRead = 0;
 };
 
 }  // namespace nimbrel

@@ -1,0 +1,38 @@
+// What the headless runner reports at the end of a run: the state as JSON and a
+// digest of the game's records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace nimbrel {
+
+// FNV-1a, 64 bits.
+class StateHasher {
+ public:
+  void AddBytes(const void* data, size_t size);
+  // Plain records only: a record holding pointers or handles is added field by
+  // field, or the digest would change from run to run.
+  template <typename T>
+  void Add(const T& record) {
+    AddBytes(&record, sizeof record);
+  }
+  uint64_t value() const { return hash_; }
+
+ private:
+  uint64_t hash_ = 0xcbf29ce484222325ull;
+};
+
+// The game's records hashed in a fixed order.
+uint64_t StateDigest();
+// 16 lower-case hex digits.
+std::string DigestHex(uint64_t digest);
+
+// "title", "game", "quit", or the number of an unknown scene code.
+std::string SceneName(int32_t sceneCode);
+
+// {"frames":N, "scene":..., "sceneFrame":N, <sections that exist>, "digest":"..."}
+std::string StateJson(uint32_t frames);
+
+}  // namespace nimbrel

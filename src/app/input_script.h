@@ -1,0 +1,30 @@
+// Scripted keys for the headless runner: lines "FRAME KEY COUNT" hold KEY down for
+// COUNT logic frames from logic frame FRAME (frames count from 0); "#" starts a
+// comment; blank lines are skipped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimbrel {
+
+struct ScriptedKey {
+  uint32_t frame;
+  int virtualKey;
+  uint32_t count;
+  int line;  // 1-based, for messages
+};
+
+// The virtual-key code of a script key name (UP, Z, ESCAPE, PRINT, ...), 0 if none.
+int ScriptKeyCode(std::string_view name);
+
+// Parses a whole script. On the first bad line returns false with a message
+// that names the line ("line 3: unknown key \"SPACE\"").
+bool ParseInputScript(std::string_view text, std::vector<ScriptedKey>* keys, std::string* error);
+
+// Whether the script holds the key down during logic frame `frame`.
+bool ScriptKeyDown(const std::vector<ScriptedKey>& keys, int virtualKey, uint32_t frame);
+
+}  // namespace nimbrel
