@@ -47,23 +47,21 @@ enum SoundEffectId : int {
 extern const char* const MenuSoundEffectNames[];
 extern const char* const GameSoundEffectNames[];
 
-// Process-wide sound state. `device` is null when no audio output could be opened;
+// Process-wide sound-effect state (the music's sits in music.h). `device` is null when no audio output could be opened;
 // every sound and music operation then does nothing.
 struct SoundState {
   AudioDevice* device;
   Window* window;
   AudioBuffer* slots[kSoundEffectSlots];
-  float effectVolume;     // 0..1 in use
+  float effectVolume;  // 0..1 in use
   uint8_t effectsEnabled;
-  uint8_t musicEnabled;
-  float musicVolume;      // kept in step with the music streams' own copy
 };
 extern SoundState sound;
 
 // Opens the audio output (platform.audio). Returns 1, or 0 after showing the error
 // box on the window (when there is one); the game then runs silent.
 int InitSound(Window* window);
-// Stops every stream, empties every slot and closes the output (process exit).
+// Stops every music stream, empties every slot and closes the output (process exit).
 void ShutdownSound();
 
 // Replaces the slot's buffer with the WAV file's sound; 1 on success, 0 (slot empty)
@@ -77,7 +75,7 @@ void PlaySoundEffectPan(int slot, float pan, int loop);  // pan -1 left .. 1 rig
 void PlaySoundEffect(int slot, int loop);
 void PlaySoundEffectAt(int slot, const Vec3* pos, int loop);  // pan from the screen x
 void StopSoundEffect(int slot);
-void StopAllSoundEffects();
+void StopAllSoundEffects();  // when a game scene ends
 void ApplySoundEffectVolume(int slot);
 void SetSoundEffectVolume(float scale);
 void SetSoundEffectsEnabled(uint8_t flag);

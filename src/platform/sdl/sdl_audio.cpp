@@ -1,0 +1,49 @@
+#include "platform/sdl/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace nimbrel {
+
+bool SdlAudio::OpenOutput(uint32_t& rate) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    DebugOutput(std::string("audio: ") + SDL_GetError());
+    return false;
+  }
+  subsystem_ = true;
+  SDL_AudioSpec want{};
+  want.freq = int(rate);
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 512;  // about 23 ms at 22050 Hz
+  want.callback = &SdlAudio::Callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // SDL converts format and channels for us; a different rate we mix to directly.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (device_ == 0) {
+    DebugOutput(std::string("audio: ") + SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystem_ = false;
+    return false;
+  }
+  rate = uint32_t(have.freq);
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void SdlAudio::CloseOutput() {
+  if (device_) SDL_CloseAudioDevice(device_);  // waits for a callback in progress
+  device_ = 0;
+  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  subsystem_ = false;
+}
+
+void SdlAudio::Callback(void* self, uint8_t* stream, int bytes) {
+  static_cast<SdlAudio*>(self)->Mix(reinterpret_cast<int16_t*>(stream), uint32_t(bytes) / 4);
+}
+
+}  // namespace nimbrel
