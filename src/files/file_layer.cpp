@@ -312,7 +312,10 @@ std::string OverlayKey(const std::string& path) {
     parts.push_back(std::move(part));
   }
   std::string key;
-  for (const std::string& part : parts) key += "/" + FoldCase(part);
+  for (const std::string& part : parts) {
+    key += '/';
+    key += FoldCase(part);
+  }
   return key.empty() ? "/" : key;
 }
 

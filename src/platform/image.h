@@ -15,7 +15,7 @@ struct DecodedImage {
 };
 
 // Largest side accepted; anything bigger is treated as corrupt.
-constexpr int kMaxImageSide = 8192;
+constexpr int kMaxImageSide = 4096;
 
 // False when the bytes are not an image we can read (a corrupt image is a missing one).
 bool DecodeImage(const uint8_t* data, size_t size, DecodedImage& out);
