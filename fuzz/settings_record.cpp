@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
     std::string pattern = std::filesystem::temp_directory_path() / "nimbrel-fuzz-settings-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::filesystem::current_path(pattern);
+    static std::string dir = pattern;
+    std::atexit([] { std::filesystem::remove_all(dir); });
+    std::filesystem::current_path(dir);
     std::filesystem::create_directory("DATA");
     return true;
   }();
