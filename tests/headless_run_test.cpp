@@ -1,0 +1,137 @@
+// The built nimbrel-headless, run as a user would: saved frames, the state dump,
+// determinism, scripted Escape, and clear errors for bad input.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;
+  std::string output;  // stdout and stderr
+};
+
+class HeadlessRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = fs::temp_directory_path() / "nimbrel-headless-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::create_directory(dir_ / "DATA");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  RunResult Run(const std::string& args) {
+    std::string command = "cd '" + dir_.string() + "' && '" NIMBREL_BINARY_DIR "/nimbrel-headless' --data '" +
+                          dir_.string() + "' " + args + " 2>&1";
+    RunResult r;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
+    int raw = pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+  }
+
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+
+  fs::path dir_;
+};
+
+uint32_t Le32(const std::string& b, size_t at) {
+  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+std::string LastLine(const std::string& output) {
+  std::string s = output;
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  size_t nl = s.rfind('\n');
+  return nl == std::string::npos ? s : s.substr(nl + 1);
+}
+
+TEST_F(HeadlessRunTest, SavesTheFrameAndTheStateOfATitleRun) {
+  RunResult r = Run("--frames 120 --state s.json --shot 60:a.bmp --shot 10:b.png");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::string bmp = Read("a.bmp");
+  ASSERT_GE(bmp.size(), 54u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  EXPECT_EQ(Le32(bmp, 18), 640u);
+  EXPECT_EQ(Le32(bmp, 22), 480u);
+  EXPECT_EQ(Read("b.png").substr(1, 3), "PNG");
+
+  std::string state = Read("s.json");
+  EXPECT_EQ(state.rfind("{\"frames\":120,\"scene\":\"title\",", 0), 0u) << state;
+  EXPECT_NE(state.find("\"digest\":\""), std::string::npos);
+  std::string last = LastLine(r.output);
+  EXPECT_EQ(last.rfind("frames=120 scene=title phase=- digest=", 0), 0u) << last;
+  // Ending the run closes the window: the settings are saved.
+  EXPECT_TRUE(fs::exists(dir_ / "DATA" / "config.dat"));
+}
+
+TEST_F(HeadlessRunTest, SameSeedSameDigestOnEveryRun) {
+  auto digest = [&](const std::string& args) {
+    std::string last = LastLine(Run(args).output);
+    size_t at = last.find("digest=");
+    return at == std::string::npos ? std::string() : last.substr(at + 7, 16);
+  };
+  std::string a = digest("--frames 90 --seed 7 --video null");
+  ASSERT_EQ(a.size(), 16u);
+  EXPECT_EQ(digest("--frames 90 --seed 7 --video null"), a);
+  EXPECT_NE(digest("--frames 90 --seed 8 --video null"), a);
+}
+
+TEST_F(HeadlessRunTest, ScriptedEscapeInTheTitleEndsTheRunEarly) {
+  Write("keys.txt", "# quit from the title\n30 ESCAPE 1\n");
+  RunResult r = Run("--frames 600 --input keys.txt --state s.json --video null");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(Read("s.json").rfind("{\"frames\":30,\"scene\":\"quit\",", 0), 0u) << Read("s.json");
+  EXPECT_EQ(LastLine(r.output).rfind("frames=30 scene=quit ", 0), 0u) << r.output;
+  EXPECT_TRUE(fs::exists(dir_ / "DATA" / "config.dat"));
+}
+
+TEST_F(HeadlessRunTest, BadArgumentsAndScriptsAreRefusedClearly) {
+  struct Case {
+    const char* args;
+    const char* message;
+  };
+  Write("bad.txt", "0 Z 5\n\n12 SPACE 1\n");
+  const Case cases[] = {
+      {"--frames ten", "--frames"},
+      {"--video vulkan", "expected gl or null"},
+      {"--shot 60", "FRAME:FILE"},
+      {"--shot 1:a.jpg", ".bmp or .png"},
+      {"--input bad.txt", "line 3: unknown key \"SPACE\""},
+      {"--input missing.txt", "cannot read"},
+      {"--data /nonexistent/nimbrel", "cannot enter the data folder"},
+      {"--colour", "unknown option --colour"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+  }
+  // A frame the run never reaches is reported, not silently missing.
+  RunResult r = Run("--frames 5 --shot 9:late.bmp --video null");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("never reached"), std::string::npos) << r.output;
+}
+
+}  // namespace
