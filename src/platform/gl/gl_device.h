@@ -3,6 +3,7 @@
 // first, presented letterboxed at 4:3 into the window.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,5 +21,9 @@ std::unique_ptr<gfx::Device> CreateGLDevice(SDL_Window* window, std::string* err
 // A device with its own hidden window and context (pixel tests, the headless
 // tool). Present only finishes the frame; ReadBackBuffer gives the picture.
 std::unique_ptr<gfx::Device> CreateOffscreenGLDevice(std::string* error);
+
+// OpenGL errors the device has met since it was created (0 for other devices);
+// every error is also written to the debug output.
+uint32_t GLDeviceErrorCount(const gfx::Device& device);
 
 }  // namespace nimbrel
