@@ -4,11 +4,12 @@
 
 namespace nimbrel {
 
-static_assert(VirtualJoystick::PadDpadRight == SDL_CONTROLLER_BUTTON_DPAD_RIGHT &&
-              VirtualJoystick::PadPaddle2 == SDL_CONTROLLER_BUTTON_PADDLE2 &&
-              VirtualJoystick::PadButtonCount == SDL_CONTROLLER_BUTTON_MAX);
-static_assert(VirtualJoystick::PadTriggerRight == SDL_CONTROLLER_AXIS_TRIGGERRIGHT &&
-              VirtualJoystick::PadAxisCount == SDL_CONTROLLER_AXIS_MAX);
+// Our pad indices are SDL's, so they pass straight through.
+static_assert(int{VirtualJoystick::PadDpadRight} == int{SDL_CONTROLLER_BUTTON_DPAD_RIGHT} &&
+              int{VirtualJoystick::PadPaddle2} == int{SDL_CONTROLLER_BUTTON_PADDLE2} &&
+              int{VirtualJoystick::PadButtonCount} == int{SDL_CONTROLLER_BUTTON_MAX});
+static_assert(int{VirtualJoystick::PadTriggerRight} == int{SDL_CONTROLLER_AXIS_TRIGGERRIGHT} &&
+              int{VirtualJoystick::PadAxisCount} == int{SDL_CONTROLLER_AXIS_MAX});
 
 std::unique_ptr<VirtualJoystick> VirtualJoystick::Attach(bool gamepad) {
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return nullptr;
