@@ -216,6 +216,33 @@ TEST_F(StageTest, TintGlidesTwoPercentOfTheGapPerUpdate) {
   EXPECT_FLOAT_EQ(stage.tint[3], 1);
 }
 
+TEST_F(StageTest, InitSetsUpSetZeroLightsAndFogWithOrWithoutItsFiles) {
+  StageInit();
+  EXPECT_EQ(stage.flags, StageDrawSky | StageDrawModel | StageDrawSun);
+  EXPECT_EQ(stage.stageModel, stageModels[StageModelStage1]);
+  EXPECT_EQ(stage.floorModel, stageModels[StageModelFloor1]);
+  EXPECT_EQ(stage.skyModel, stageModels[StageModelSky]);
+  EXPECT_EQ(stage.sunModel, stageModels[StageModelSun]);
+  EXPECT_EQ(stageModels[10], nullptr);
+  // The morning place from the set-up is replaced by the start-up place.
+  EXPECT_FLOAT_EQ(stage.sunPosition.x, 15);
+  EXPECT_FLOAT_EQ(stage.tint[0], 1);
+  EXPECT_FLOAT_EQ(stage.stageLight[3], 0.5f);
+  EXPECT_EQ(device.GetRenderState(gfx::RenderState::Ambient), 0x7F4C4C4Cu);
+  EXPECT_FLOAT_EQ(device.LightAt(1).direction.x, -5);
+  EXPECT_TRUE(device.LightEnabled(1));
+  EXPECT_EQ(device.GetRenderState(gfx::RenderState::FogColor), 0xFFC0D0FFu);
+  EXPECT_FLOAT_EQ(gfx::BitsFloat(device.GetRenderState(gfx::RenderState::FogEnd)), 120);
+  StageSetup(7);  // no such set: only the sun moves
+  EXPECT_NEAR(stage.sunPosition.x, -8.45f, 0.01f);
+  EXPECT_EQ(stage.stageModel, stageModels[StageModelStage1]);
+  StageSetup(2);
+  EXPECT_EQ(stage.stageModel, stageModels[StageModelStage3]);
+  StageFree();
+  for (Model* m : stageModels) EXPECT_EQ(m, nullptr);
+  EXPECT_EQ(stage.flareTexture, nullptr);
+}
+
 class CameraTest : public StageTest {
  protected:
   void SetUp() override {
