@@ -15,6 +15,7 @@ constexpr uint32_t kMinRate = 100;
 constexpr uint32_t kMaxRate = 200000;
 constexpr uint32_t kMaxBufferBytes = 1u << 28;
 constexpr uint32_t kVirtualStepMs = 10;
+constexpr size_t kVolumeChangesKept = 4096;
 // A worker that has not settled after this long is stuck; mixing goes on without it.
 constexpr auto kQuiescentLimit = std::chrono::seconds(10);
 
@@ -219,6 +220,8 @@ void MixerBuffer::SetVolume(int32_t volume) {
   std::lock_guard<std::mutex> lock(mixer_->mutex_);
   volume_ = Clamp(volume, kAudioVolumeMin, kAudioVolumeMax);
   UpdateGains();
+  if (mixer_->virtualClock_ && mixer_->volumeChanges_.size() < kVolumeChangesKept)
+    mixer_->volumeChanges_.push_back({this, volume_});
 }
 
 int32_t MixerBuffer::GetVolume() {
@@ -378,6 +381,11 @@ void SoftwareMixer::WaitQuiescent() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!quiescent_.wait_for(lock, kQuiescentLimit, [&] { return QuiescentLocked(); }))
     DebugOutput("audio: a music worker did not settle; mixing on");
+}
+
+std::vector<SoftwareMixer::VolumeChange> SoftwareMixer::VolumeChanges() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return volumeChanges_;
 }
 
 uint64_t SoftwareMixer::VirtualMilliseconds() {

@@ -109,6 +109,16 @@ class SoftwareMixer : public AudioDevice {
   void AdvanceVirtual(uint32_t ms, std::vector<int16_t>* capture);
   uint64_t VirtualMilliseconds();
 
+ public:
+  // Virtual clock: every SetVolume so far (the first 4096), with its buffer.
+  struct VolumeChange {
+    const AudioBuffer* buffer;
+    int32_t volume;
+  };
+  std::vector<VolumeChange> VolumeChanges();
+
+ protected:
+
  private:
   friend class MixerEvents;
   friend class MixerBuffer;
@@ -125,6 +135,7 @@ class SoftwareMixer : public AudioDevice {
   std::vector<std::unique_ptr<MixerBuffer>> buffers_;
   std::vector<std::unique_ptr<MixerEvents>> events_;
   std::vector<float> accumulator_;
+  std::vector<VolumeChange> volumeChanges_;
 };
 
 // Volume or pan in hundredths of a decibel to a linear gain (0 at -10000 and below).
