@@ -230,6 +230,7 @@ TEST_F(ModelTest, DrawModesSetTheirStatesAndRestoreTheBaseline) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode);
     m->materials[0].diffuse.a = 1.0f;
     device_.SetRenderState(RenderState::Ambient, ambient);
+    device_.SetRenderState(RenderState::FogEnable, 1);  // as a scene with fog leaves it
     device_.ClearLog();
     DrawModel(m, c.mode, 0.5f);
     ASSERT_EQ(device_.Draws().size(), 1u);

@@ -309,6 +309,14 @@ void DrawModel(Model* model, int32_t mode, float alpha) {
 
 int32_t RayHitModel(const Model* model, Vec3* out, const Vec3* origin, const Vec3* direction, float* distance) {
   if (model == nullptr || out == nullptr || origin == nullptr || direction == nullptr || distance == nullptr) return 0;
+  // The vector operations are spelled out (same operations, same order as the
+  // shared helpers) so the loop stays free of calls.
+  auto sub = [](const Vec3& p, const Vec3& q) { return Vec3{p.x - q.x, p.y - q.y, p.z - q.z}; };
+  auto cross = [](const Vec3& p, const Vec3& q) {
+    return Vec3{p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x};
+  };
+  auto dot = [](const Vec3& p, const Vec3& q) { return p.x * q.x + p.y * q.y + p.z * q.z; };
+  const Vec3 o = *origin, dir = *direction;
   float best = 1000000.0f;
   int32_t hit = 0;
   const float limit2 = *distance * *distance;
@@ -325,33 +333,18 @@ int32_t RayHitModel(const Model* model, Vec3* out, const Vec3* origin, const Vec
     // plane test.
     const Vec3 centroid{(a.x + b.x + c.x) * 0.33333334f, (a.y + b.y + c.y) * 0.33333334f,
                         (a.z + b.z + c.z) * 0.33333334f};
-    const float cx = centroid.x - origin->x, cy = centroid.y - origin->y, cz = centroid.z - origin->z;
-    if (cx * cx + cy * cy + cz * cz > limit2) continue;
-    Vec3 ab, ac, n;
-    Vec3Sub(&ab, &b, &a);
-    Vec3Sub(&ac, &c, &a);
-    Vec3Cross(&n, &ab, &ac);
-    const float d = Vec3Dot(&n, direction);
+    const Vec3 toCentroid = sub(centroid, o);
+    if (dot(toCentroid, toCentroid) > limit2) continue;
+    const Vec3 n = cross(sub(b, a), sub(c, a));
+    const float d = dot(n, dir);
     if (d > 0.0f) continue;  // turned away from the ray
-    Vec3 ao;
-    Vec3Sub(&ao, &a, origin);
-    const float t = Vec3Dot(&n, &ao) / d;
+    const float t = dot(n, sub(a, o)) / d;
     if (t < 0.0f || t > best) continue;
-    const Vec3 p{origin->x + t * direction->x, origin->y + t * direction->y, origin->z + t * direction->z};
+    const Vec3 p{o.x + t * dir.x, o.y + t * dir.y, o.z + t * dir.z};
     // Inside when no edge's cross product points against the normal; points on
     // an edge count.
-    const Vec3* corners[3] = {&a, &b, &c};
-    bool inside = true;
-    for (int e = 0; e < 3 && inside; ++e) {
-      const Vec3& s = *corners[e];
-      const Vec3& s2 = *corners[(e + 1) % 3];
-      Vec3 edge, toP, cr;
-      Vec3Sub(&edge, &s2, &s);
-      Vec3Sub(&toP, &p, &s);
-      Vec3Cross(&cr, &edge, &toP);
-      inside = Vec3Dot(&cr, &n) >= 0.0f;
-    }
-    if (inside) {
+    if (dot(cross(sub(b, a), sub(p, a)), n) >= 0.0f && dot(cross(sub(c, b), sub(p, b)), n) >= 0.0f &&
+        dot(cross(sub(a, c), sub(p, c)), n) >= 0.0f) {
       *out = p;
       hit = 1;
       best = t;
