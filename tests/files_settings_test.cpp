@@ -104,7 +104,7 @@ TEST_F(SettingsFile, ShortAndLongFilesTakeWhatIsThereAndLeaveTheFileAsItWas) {
     Put(SettingsPath, c.file);
     LoadSettingsAndRanking();
     std::vector<uint8_t> expected(76, 0);
-    std::memcpy(expected.data(), c.file.data(), c.taken);
+    if (c.taken > 0) std::memcpy(expected.data(), c.file.data(), c.taken);
     EXPECT_EQ(std::memcmp(&settings, expected.data(), 76), 0);
     EXPECT_EQ(Get(SettingsPath), c.file);
   }
