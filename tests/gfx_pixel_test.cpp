@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL2/SDL.h>
+
 #include "common/bmp.h"
 #include "common/math.h"
 #include "platform/gl/gl_device.h"
@@ -256,6 +258,77 @@ TEST_F(GfxPixel, TextureAddressModes) {
   }
 }
 
+// Screen pixel centres sit on whole numbers: a quad with whole-number corners
+// covers exactly the pixels inside it, and a sprite's (sx + 0.5) / width
+// coordinates hit texel centres.
+TEST_F(GfxPixel, WholeNumberQuadsCoverExactlyTheirPixels) {
+  D().SetRenderState(RenderState::ZEnable, 0);
+  D().Clear(ClearTarget, 0, 1.0f);
+  D().SetTexture(0);
+  Quad(5, 7, 1, 1, 0xFFFFFFFF);
+  Quad(20, 10, 3, 2, 0xFFFFFFFF);
+  // A 4x1 sheet of distinct texels shown one to one.
+  const uint8_t texels[] = {10, 0, 0, 255, 20, 0, 0, 255, 30, 0, 0, 255, 40, 0, 0, 255};
+  const TextureId sheet = D().CreateTexture(4, 1, texels, false);
+  D().SetTextureStageState(TextureStageState::MinFilter, static_cast<uint32_t>(TextureFilter::Linear));
+  D().SetTextureStageState(TextureStageState::MagFilter, static_cast<uint32_t>(TextureFilter::Linear));
+  Sprite(100, 50, 4, 1, sheet, 4, 1, 0, 0, 4, 1);
+  Read();
+  int lit = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) lit += At(x, y).r == 255;
+  EXPECT_EQ(lit, 1 + 6);
+  EXPECT_EQ(At(5, 7).r, 255);
+  EXPECT_EQ(At(20, 10).r, 255);
+  EXPECT_EQ(At(22, 11).r, 255);
+  // Linear filtering at texel centres leaves each texel as it is.
+  EXPECT_EQ(At(99, 50).r, 0);
+  EXPECT_EQ(At(100, 50).r, 10);
+  EXPECT_EQ(At(101, 50).r, 20);
+  EXPECT_EQ(At(103, 50).r, 40);
+  EXPECT_EQ(At(104, 50).r, 0);
+  EXPECT_EQ(At(100, 51).r, 0);
+}
+
+// An 8x8 red/blue checker shrunk to one pixel. Linear filtering of the top
+// level mixes the colours; the chain's last level is the top-left texel,
+// because each level is point-sampled from the one above.
+TEST_F(GfxPixel, MipmapChainIsPointSampledAndUsed) {
+  std::vector<uint8_t> checker(8 * 8 * 4);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      uint8_t* p = &checker[(y * 8 + x) * 4];
+      const bool red = (x + y) % 2 == 0;
+      p[0] = red ? 255 : 0;
+      p[2] = red ? 0 : 255;
+      p[3] = 255;
+    }
+  struct Case {
+    const char* name;
+    bool mipmaps;
+    TextureFilter mip;
+    Rgb want;
+    int tolerance;
+  } cases[] = {
+      {"chain, mip point", true, TextureFilter::Point, {255, 0, 0}, 0},
+      {"chain, no mip filter", true, TextureFilter::None, {128, 0, 128}, 3},
+      {"no chain, mip point", false, TextureFilter::Point, {128, 0, 128}, 3},
+  };
+  D().SetRenderState(RenderState::ZEnable, 0);
+  D().SetTextureStageState(TextureStageState::MinFilter, static_cast<uint32_t>(TextureFilter::Linear));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TextureId tex = D().CreateTexture(8, 8, checker.data(), c.mipmaps);
+    D().SetTextureStageState(TextureStageState::MipFilter, static_cast<uint32_t>(c.mip));
+    D().Clear(ClearTarget, 0, 1.0f);
+    D().SetTexture(tex);
+    Quad(10, 10, 1, 1, 0xFFFFFFFF, 0, 0, 1, 1);
+    Read();
+    EXPECT_TRUE(Near(At(10, 10), c.want, c.tolerance));
+    D().ReleaseTexture(tex);
+  }
+}
+
 // Black quads facing the camera at a given depth, white fog.
 TEST_F(GfxPixel, FogByDistance) {
   struct Case {
@@ -395,6 +468,46 @@ TEST_F(GfxPixel, LitSphereUnderDirectionalLightAndAmbient) {
   }
 }
 
+// A highlight from a light behind the camera: white at the sphere's centre
+// only while specular light is enabled.
+TEST_F(GfxPixel, SpecularHighlightFollowsItsSwitch) {
+  std::vector<MeshVertex> vertices;
+  std::vector<uint32_t> indices;
+  BuildSphere(vertices, indices);
+  const MeshId sphere = D().CreateMesh(vertices, indices, {{0, static_cast<uint32_t>(indices.size())}});
+  Matrix world;
+  MatrixTranslation(&world, 0, 0, 5);
+  D().SetTransform(Transform::Projection, Perspective(0.7853982f, 1.0f, 100.0f));
+  D().SetTransform(Transform::World, world);
+  D().SetRenderState(RenderState::Lighting, 1);
+  D().SetRenderState(RenderState::Ambient, 0);
+  Light light;
+  light.direction = {0, 0, 1};
+  light.diffuse = {0, 0, 0, 1};
+  light.specular = {1, 1, 1, 1};
+  D().SetLight(0, light);
+  D().LightEnable(0, true);
+  Material material;
+  material.diffuse = {0, 0, 0, 1};
+  material.specular = {1, 1, 1, 1};
+  material.power = 40;
+  D().SetMaterial(material);
+  struct Case {
+    uint32_t specular;
+    int centre;
+  } cases[] = {{1, 255}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.specular);
+    D().SetRenderState(RenderState::SpecularEnable, c.specular);
+    D().Clear(ClearTarget | ClearZBuffer, 0, 1.0f);
+    D().DrawMeshSubset(sphere, 0);
+    Read();
+    EXPECT_TRUE(Near(At(320, 240), {c.centre, c.centre, c.centre}, 6));
+    // Far off the highlight (normal about 45 degrees away) stays dark.
+    EXPECT_LT(At(320 + 60, 240).r, 40);
+  }
+}
+
 // Quadrants red, green, blue, white and a one-pixel magenta marker; copied into
 // a 1024x512 render target and drawn back with texel-centre coordinates.
 TEST_F(GfxPixel, BackBufferCopyDrawnBackKeepsOrientation) {
@@ -462,6 +575,55 @@ TEST_F(GfxPixel, SavedBackBufferHasSizeAndOrientation) {
   EXPECT_TRUE(Near(stored(2, 2), {255, 0, 0}, 0));
   EXPECT_TRUE(Near(stored(637, 477), {0, 0, 255}, 0));
   EXPECT_TRUE(Near(stored(637, 2), {0, 0, 0}, 0));
+}
+
+// A device on a window the shell made: frames present without errors, and a
+// missing window is a clear error instead of a crash.
+TEST(GfxWindowDevice, PresentsIntoItsWindow) {
+  std::string error;
+  EXPECT_EQ(CreateGLDevice(nullptr, &error), nullptr);
+  EXPECT_FALSE(error.empty());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("gfx test", 0, 0, 800, 500, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!window) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    GTEST_SKIP() << "no window: " << SDL_GetError();
+  }
+  {
+    auto device = CreateGLDevice(window, &error);
+    ASSERT_NE(device, nullptr) << error;
+    for (int frame = 0; frame < 3; ++frame) {
+      device->BeginScene();
+      device->Clear(ClearTarget | ClearZBuffer, 0xFF336699, 1.0f);
+      device->EndScene();
+      EXPECT_TRUE(device->Present());
+    }
+    EXPECT_TRUE(device->Reset());
+    std::vector<uint8_t> rgba;
+    device->ReadBackBuffer(rgba);
+    ASSERT_EQ(rgba.size(), 640u * 480u * 4u);
+    EXPECT_EQ(rgba[0], 0x33);
+    EXPECT_EQ(GLDeviceErrorCount(*device), 0u);
+  }
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(GfxLetterbox, LargestCentredFourByThree) {
+  struct Case {
+    int w, h;
+    PresentRect want;
+  } cases[] = {
+      {640, 480, {0, 0, 640, 480}},      {1280, 960, {0, 0, 1280, 960}}, {1920, 1080, {240, 0, 1440, 1080}},
+      {800, 700, {0, 50, 800, 600}},     {1366, 768, {171, 0, 1024, 768}},
+  };
+  for (const Case& c : cases) {
+    const PresentRect r = LetterboxRect(c.w, c.h);
+    EXPECT_EQ(r.x, c.want.x) << c.w << "x" << c.h;
+    EXPECT_EQ(r.y, c.want.y) << c.w << "x" << c.h;
+    EXPECT_EQ(r.width, c.want.width) << c.w << "x" << c.h;
+    EXPECT_EQ(r.height, c.want.height) << c.w << "x" << c.h;
+  }
 }
 
 }  // namespace

@@ -461,13 +461,8 @@ bool GLDevice::Present() {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     if (w > 0 && h > 0) {
-      // The largest 4:3 picture that fits, centred, black around it.
-      int dw = w, dh = w * 3 / 4;
-      if (dh > h) {
-        dh = h;
-        dw = h * 4 / 3;
-      }
-      const int x0 = (w - dw) / 2, y0 = (h - dh) / 2;
+      const PresentRect r = LetterboxRect(w, h);
+      const int x0 = r.x, y0 = r.y, dw = r.width, dh = r.height;
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
       glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
       glClearColor(0, 0, 0, 1);
@@ -1090,6 +1085,15 @@ std::unique_ptr<Device> CreateOffscreenGLDevice(std::string* error) {
   }
   // The device owns the window from here on and frees it on failure too.
   return Finish(std::make_unique<GLDevice>(window, true), error);
+}
+
+PresentRect LetterboxRect(int drawableWidth, int drawableHeight) {
+  int w = drawableWidth, h = drawableWidth * 3 / 4;
+  if (h > drawableHeight) {
+    h = drawableHeight;
+    w = drawableHeight * 4 / 3;
+  }
+  return {(drawableWidth - w) / 2, (drawableHeight - h) / 2, w, h};
 }
 
 uint32_t GLDeviceErrorCount(const Device& device) {

@@ -22,6 +22,13 @@ std::unique_ptr<gfx::Device> CreateGLDevice(SDL_Window* window, std::string* err
 // tool). Present only finishes the frame; ReadBackBuffer gives the picture.
 std::unique_ptr<gfx::Device> CreateOffscreenGLDevice(std::string* error);
 
+// Where Present puts the 640x480 picture in a drawable of the given size: the
+// largest 4:3 rectangle that fits, centred (black bars fill the rest).
+struct PresentRect {
+  int x, y, width, height;
+};
+PresentRect LetterboxRect(int drawableWidth, int drawableHeight);
+
 // OpenGL errors the device has met since it was created (0 for other devices);
 // every error is also written to the debug output.
 uint32_t GLDeviceErrorCount(const gfx::Device& device);
