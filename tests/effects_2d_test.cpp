@@ -34,6 +34,7 @@ class Effects2DTest : public ::testing::Test {
     }
     ClearEffects2D();
     ReleaseRenderDevice();
+    gameState = GameState{};
   }
   // One game frame: the update, then the four caption layers.
   static void Frame(bool draw = true) {

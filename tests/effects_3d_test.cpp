@@ -36,6 +36,7 @@ Model* MakeMesh(gfx::Device& device) {
 class Effects3DTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    savedSettings = settings;
     BuildSineTable();
     CreateRenderDevice(&device, false);
     renderDevice.inverseView = Identity();
@@ -52,6 +53,9 @@ class Effects3DTest : public ::testing::Test {
     ClearEffects3D();
     SetPlayerAnimationSource(nullptr);
     ReleaseRenderDevice();
+    settings = savedSettings;
+    gameState = GameState{};
+    RunFlags = 0;
   }
   static Matrix Identity() {
     Matrix m;
@@ -64,6 +68,7 @@ class Effects3DTest : public ::testing::Test {
     return n;
   }
   RecordingDevice device;
+  Settings savedSettings{};
   Vec3 origin{0, 1, 0};
 };
 
@@ -88,6 +93,27 @@ TEST_F(Effects3DTest, TurnedSpawnDrawsOneRandomYawPerInstance) {
     EXPECT_NEAR(yaw, want, 1e-4) << "instance " << i;
     EXPECT_EQ(effects3D[i].turn.y, 0);  // the turn is spent once applied
   }
+}
+
+TEST_F(Effects3DTest, BillboardFacesTheCameraWithItsSpinAsAnAbsoluteRoll) {
+  Matrix turned;
+  MatrixRotationY(&turned, 0.5f);
+  renderDevice.inverseView = turned;
+  Effect3D* e = SpawnEffect3D(1, 8, MeshMissileSmoke, &origin);  // step 1 spins 0.04 about z
+  ASSERT_NE(e, nullptr);
+  for (int i = 0; i < 10; ++i) UpdateEffects3D();
+  ASSERT_EQ(e->step, 1);
+  EXPECT_NEAR(e->turn.z, 0.4f, 1e-5);
+  float s = e->scale.x;
+  EXPECT_NEAR(s, 0.7f, 1e-5);
+  // Row 0 = s (cos r . camera right + sin r . camera up); row 2 = s . camera forward.
+  const Matrix& m = e->world;
+  EXPECT_NEAR(m.m[0][0], s * std::cos(0.4f) * turned.m[0][0], 1e-5);
+  EXPECT_NEAR(m.m[0][1], s * std::sin(0.4f), 1e-5);
+  EXPECT_NEAR(m.m[0][2], s * std::cos(0.4f) * turned.m[0][2], 1e-5);
+  EXPECT_NEAR(m.m[2][0], s * turned.m[2][0], 1e-5);
+  EXPECT_NEAR(m.m[2][2], s * turned.m[2][2], 1e-5);
+  EXPECT_FLOAT_EQ(m.m[3][0], e->position.x);
 }
 
 TEST_F(Effects3DTest, FollowStopsForGoodOnceLeftBehind) {

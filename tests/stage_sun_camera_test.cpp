@@ -36,6 +36,7 @@ Model* MakeMesh(gfx::Device& device) {
 class StageTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    savedSettings = settings;
     CreateRenderDevice(&device, false);
     BuildSineTable();
     gameState = GameState{};
@@ -49,6 +50,9 @@ class StageTest : public ::testing::Test {
     FreeTexture(flare);
     stage = Stage{};
     ReleaseRenderDevice();
+    settings = savedSettings;
+    gameState = GameState{};
+    RunFlags = 0;
   }
   Model* Mesh() {
     owned.push_back(MakeMesh(device));
@@ -65,6 +69,7 @@ class StageTest : public ::testing::Test {
     return {m.m[3][0], m.m[3][1], m.m[3][2]};
   }
   RecordingDevice device;
+  Settings savedSettings{};
   std::vector<Model*> owned;
   Texture* flare = nullptr;
 };
