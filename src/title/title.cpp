@@ -15,7 +15,7 @@ void TitleInit() {
 void TitleUpdate() { ++sceneFrame; }
 
 void TitleDraw() {
-  if (platform.device) platform.device->Clear(gfx::ClearTarget | gfx::ClearZBuffer, 0xFF000000, 1.0f);
+  if (platform.device) platform.device->Clear(gfx::ClearTarget | gfx::ClearZBuffer, 0xFF203050, 1.0f);
 }
 
 void TitleTeardown() {}

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <SDL.h>
+#include <stdlib.h>
 
 #include "app/shell.h"
 #include "platform/sdl/sdl_keyboard.h"
@@ -32,9 +33,10 @@ void PushOwnEvent(Uint32 type, int code) {
 }  // namespace
 
 bool StartSdlVideo(std::string* error) {
-  // The window's class name on X11 and its app id on Wayland.
-  SDL_SetHint("SDL_VIDEO_X11_WMCLASS", "DORUDOR");
-  SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", "DORUDOR");
+  // The window's class name on X11 and its app id on Wayland; SDL reads these
+  // from the environment when video starts.
+  setenv("SDL_VIDEO_X11_WMCLASS", "DORUDOR", 1);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "DORUDOR", 1);
   // The game keeps running its clock while the window is in the background.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -56,8 +58,19 @@ SdlWindow::~SdlWindow() {
 
 bool SdlWindow::Create(const std::string& title, bool fullScreen, int width, int height, std::string* error) {
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
-  if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  if (fullScreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    // Desktop-sized from the start, so it covers the screen even where no window
+    // manager acts on the full-screen request.
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+      x = y = 0;
+      width = mode.w;
+      height = mode.h;
+    }
+  }
+  window_ = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
   if (!window_) {
     if (error) *error = SDL_GetError();
     return false;
