@@ -84,7 +84,7 @@ TEST_F(StageTest, SunClimbsFromItsMorningPlaceAndStopsAtTwoHundredDegrees) {
   for (Case c : {Case{"normal, difficulty 2", false, 2, 3600}, Case{"normal, difficulty 3", false, 3, 2700},
                  Case{"endless", true, 2, 2700}}) {
     SCOPED_TRACE(c.name);
-    RunFlags = c.endless ? Endless : 0;
+    RunFlags = c.endless ? static_cast<uint32_t>(Endless) : 0u;
     settings.difficulty = c.difficulty;
     SetSunByTime(0);
     EXPECT_NEAR(stage.sunPosition.x, -8.45f, 0.01f);
