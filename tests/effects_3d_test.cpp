@@ -27,7 +27,7 @@ Model* MakeMesh(gfx::Device& device) {
   model->materialCount = 1;
   model->materials.resize(1);
   model->textures.resize(1, nullptr);
-  model->selfLit.resize(1, 0);
+  model->selfLit = std::vector<uint8_t>(1, 0);
   model->scale = {1, 1, 1};
   MatrixIdentity(&model->world);
   return model;
