@@ -97,6 +97,28 @@ TEST_F(WholeFile, FailedWriteReportsZeroKeepsTheOldAndLeavesNothing) {
   EXPECT_EQ(WriteWholeFile("", data.data(), data.size()), 0);
 }
 
+TEST_F(WholeFile, SaveRemovesOnlyTemporariesOfDeadWriters) {
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone);
+  struct Case {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {"f.tmp" + dead + "-3", true},
+      {"f.tmp1-0", false},  // its writer still runs
+      {"f.tmp" + dead + "-x", false},
+      {"f.tmp" + dead, false},
+      {"g.tmp" + dead + "-0", false},
+  };
+  for (const Case& c : cases) Put(Path(c.name.c_str()), Bytes(5, 0));
+  const std::vector<char> data = Bytes(76, 6);
+  ASSERT_EQ(WriteWholeFile(Path("f"), data.data(), data.size()), 1);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(Path(c.name.c_str())), !c.removed) << c.name;
+}
+
 // Each generation's bytes name the generation, so a reader can tell a complete
 // file of some generation from a torn or mixed one.
 constexpr size_t RecordSize = 10084;
@@ -137,6 +159,10 @@ TEST_F(WholeFile, ProcessKilledWhileSavingLeavesOldOrNewCompleteFile) {
   }
   // The kills must have landed after some writes finished, or nothing was tested.
   EXPECT_GT(last, 0u);
+  // Temporaries left by the killed writers go with the next good save.
+  std::vector<char> final = Generation(last + 1);
+  ASSERT_EQ(WriteWholeFile(path, final.data(), final.size()), 1);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"ranking.dat"});
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include "files/whole_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace nimbrel {
@@ -40,6 +44,34 @@ std::string FolderOf(const std::string& path) {
 std::string TempName(const std::string& path) {
   static std::atomic<unsigned> serial{0};
   return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+}
+
+std::string BaseOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A process killed between naming its temporary file and renaming it leaves the
+// temporary behind. Once a save has succeeded, the temporaries of this file
+// whose writer no longer runs are removed; those of a running copy are kept.
+void RemoveStaleTemps(const std::string& path) {
+  const std::string prefix = BaseOf(path) + ".tmp";
+  const std::string folder = FolderOf(path);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+    char* end = nullptr;
+    long pid = std::strtol(name + prefix.size(), &end, 10);
+    if (end == name + prefix.size() || *end != '-' || pid <= 0) continue;
+    const char* serial = end + 1;
+    std::strtoul(serial, &end, 10);
+    if (end == serial || *end != '\0') continue;
+    if (pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    ::unlink((folder + "/" + name).c_str());
+  }
+  ::closedir(dir);
 }
 
 // The rename is only durable once the folder itself is on disk; some file
@@ -147,6 +179,7 @@ int WriteWholeFile(const std::string& path, const void* buffer, size_t count) {
     return 0;
   }
   SyncFolder(FolderOf(path));
+  RemoveStaleTemps(path);
   return 1;
 }
 
