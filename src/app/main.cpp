@@ -5,6 +5,7 @@
 #include "app/shell.h"
 #include "platform/gl/gl_device.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_clock.h"
 #include "platform/sdl/sdl_controller.h"
 #include "platform/sdl/sdl_keyboard.h"
@@ -35,6 +36,7 @@ class GameHost : public ShellHost {
   SdlClock clock;
   SdlKeyboard keyboard;
   SdlWindow window;
+  SdlAudio audio;
   std::unique_ptr<Controller> controller = CreateSdlController();
   std::unique_ptr<gfx::Device> device;
 };
@@ -52,6 +54,7 @@ int Run() {
     platform.clock = &host.clock;
     platform.keyboard = &host.keyboard;
     platform.controller = host.controller.get();
+    platform.audio = &host.audio;
     if (ShellStartUp(host)) {
       exitCode = RunMainLoop();
       ShellShutDown();

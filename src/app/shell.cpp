@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "app/debug_overlay.h"
 #include "common/math.h"
 #include "files/settings.h"
 #include "game/game.h"
@@ -58,8 +59,6 @@ void FreeCommonResources() {
   if (commonImage) FreeCommonImage();
   FreeFont();
 }
-
-void DrawOverlay() {}
 
 // ----
 
@@ -179,7 +178,7 @@ void FrameDraw() {
     frameStats.shownFps = static_cast<int32_t>(shown);
   }
 
-  DrawOverlay();
+  DrawDebugOverlay();
   // A lost picture gets the device reset; the next frame simply tries again.
   if (device && !device->Present()) device->Reset();
 }

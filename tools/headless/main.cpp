@@ -22,6 +22,7 @@
 #include "platform/gl/gl_device.h"
 #include "platform/null/fake_clock.h"
 #include "platform/null/fake_keyboard.h"
+#include "platform/null/null_audio.h"
 #include "platform/null/null_window.h"
 #include "platform/null/png_file.h"
 #include "platform/null/recording_device.h"
@@ -259,9 +260,11 @@ int Run(int argc, char** argv) {
 
   FakeClock clock;
   FakeKeyboard keyboard;
+  NullAudio audio;
   HeadlessHost host(options);
   platform.clock = &clock;
   platform.keyboard = &keyboard;
+  platform.audio = &audio;
   // Keys of frame 0 are already down at start (Ctrl there inverts full screen);
   // they go down again, with their events, when frame 0 begins.
   NullWindow startWindow;
@@ -282,7 +285,10 @@ int Run(int argc, char** argv) {
   while (frames < options.frames && !quitByItself) {
     ApplyKeys(script, frames, keyboard, host.window);
     for (;;) {
-      clock.Set(NextFrameDueTime());
+      // The sound runs on the same virtual time as the frames.
+      uint32_t due = NextFrameDueTime();
+      if (due != clock.now) audio.Advance(due - clock.now);
+      clock.Set(due);
       LoopPass pass = MainLoopPass(&exitCode);
       if (pass == LoopPass::Quit) {
         quitByItself = true;
