@@ -367,5 +367,91 @@ TEST_F(ShellTest, TheLoopSleepsOnlyWhileTheNextFrameIsMoreThanTwoMillisecondsAwa
   platform.clock = &clock_;
 }
 
+// Records what start-up asked of the machine.
+class RecordingHost : public ShellHost {
+ public:
+  bool CreateMainWindow(bool fullScreen, int width, int height, std::string* error) override {
+    asked = {fullScreen, width, height};
+    if (failWindow) return *error = "no display", false;
+    platform.window = &window;
+    return true;
+  }
+  bool CreateGraphicsDevice(std::string* error) override {
+    if (failDevice) return *error = "no OpenGL 2.1 context", false;
+    platform.device = &device;
+    return true;
+  }
+  uint32_t RandomSeed() override { return 1; }
+
+  struct Asked {
+    bool fullScreen;
+    int width, height;
+    bool operator==(const Asked&) const = default;
+  } asked{};
+  bool failWindow = false, failDevice = false;
+  NullWindow window;
+  RecordingDevice device;
+};
+
+TEST_F(ShellTest, StartUpSizesTheWindowFromTheSettingAndCtrlInvertsFullScreen) {
+  struct Case {
+    int32_t windowSize;
+    bool ctrl;
+    RecordingHost::Asked asked;
+  };
+  const Case cases[] = {
+      {5, false, {true, 640, 480}},
+      {5, true, {false, 640, 480}},
+      {0, false, {false, 640, 480}},
+      {2, false, {false, 1024, 768}},
+      {4, false, {false, 1280, 960}},
+      {3, true, {true, 640, 480}},
+  };
+  ReleaseRenderDevice();
+  platform.window = nullptr;
+  platform.device = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.windowSize);
+    Settings stored;
+    SetDefaultSettings(stored);
+    stored.windowSize = c.windowSize;
+    ASSERT_EQ(SaveSettings(stored), 1);
+    keyboard_.Set(KeyLControl, c.ctrl);
+    RecordingHost host;
+    ASSERT_TRUE(ShellStartUp(host));
+    EXPECT_EQ(host.asked, c.asked);
+    EXPECT_EQ(FullScreen, c.asked.fullScreen ? 1u : 0u);
+    EXPECT_EQ(SceneCode, SceneTitle);
+    EXPECT_EQ(framePacer.targetRate, 60u);
+    EXPECT_EQ(settings.windowSize, c.windowSize);  // the override is for this run only
+    ShellShutDown();
+    platform.window = nullptr;
+    platform.device = nullptr;
+  }
+}
+
+TEST_F(ShellTest, StartUpStopsWithAMessageWhenTheWindowOrTheDeviceCannotBeHad) {
+  ReleaseRenderDevice();
+  platform.window = nullptr;
+  platform.device = nullptr;
+  {
+    RecordingHost host;
+    host.failWindow = true;
+    std::string error;
+    EXPECT_FALSE(ShellStartUp(host, &error));
+    EXPECT_EQ(error, "cannot create the window: no display");
+  }
+  {
+    RecordingHost host;
+    host.failDevice = true;
+    std::string error;
+    EXPECT_FALSE(ShellStartUp(host, &error));
+    EXPECT_EQ(error, "cannot create the graphics device: no OpenGL 2.1 context");
+    // The window exists by then, so the message is also shown on it.
+    EXPECT_EQ(host.window.messages, std::vector<std::string>{error});
+  }
+  platform.window = nullptr;
+}
+
 }  // namespace
 }  // namespace nimbrel

@@ -55,11 +55,12 @@ int Run() {
     platform.keyboard = &host.keyboard;
     platform.controller = host.controller.get();
     platform.audio = &host.audio;
-    if (ShellStartUp(host)) {
+    if (ShellStartUp(host, &error)) {
       exitCode = RunMainLoop();
       ShellShutDown();
     } else if (!platform.window) {
-      ShowErrorBox("Nimbrel", "the game could not start; see the messages on the terminal");
+      // Without a window the shell had nowhere to show the message.
+      ShowErrorBox("Nimbrel", error);
     }
     platform = Platform{};
   }

@@ -66,9 +66,11 @@ uint32_t Now() { return platform.clock->Milliseconds(); }
 
 bool KeyHeld(int vk) { return platform.keyboard && platform.keyboard->KeyDown(vk); }
 
-void ReportStartUpError(const std::string& what) {
+bool StartUpFailed(const std::string& what, std::string* error) {
   DebugOutput(what);
   if (platform.window) platform.window->MessageBox("Nimbrel", what);
+  if (error) *error = what;
+  return false;
 }
 
 }  // namespace
@@ -248,7 +250,7 @@ void ShellWindowHandler::OnHotKey(int id) {
   }
 }
 
-bool ShellStartUp(ShellHost& host) {
+bool ShellStartUp(ShellHost& host, std::string* startError) {
   LoadSettingsAndRanking();
 
   int32_t windowSize = SettingsWindowSize();
@@ -259,18 +261,15 @@ bool ShellStartUp(ShellHost& host) {
   std::string error;
   const WindowRect& r = WindowSizeTable[FullScreen ? kFullScreenWindowSize : windowSize];
   if (!host.CreateMainWindow(FullScreen != 0, r.right - r.left, r.bottom - r.top, &error)) {
-    ReportStartUpError("cannot create the window: " + error);
-    return false;
+    return StartUpFailed("cannot create the window: " + error, startError);
   }
 
   SeedRandom(host.RandomSeed());
   if (!host.CreateGraphicsDevice(&error)) {
-    ReportStartUpError("cannot create the graphics device: " + error);
-    return false;
+    return StartUpFailed("cannot create the graphics device: " + error, startError);
   }
   if (!CreateRenderDevice(platform.device, FullScreen != 0)) {
-    ReportStartUpError("cannot set up the render device");
-    return false;
+    return StartUpFailed("cannot set up the render device", startError);
   }
   InitSound(platform.window);
 

@@ -98,8 +98,8 @@ class ShellHost {
 };
 
 // Runs start-up in order. On a failure it reports the error (stderr, and a
-// message box once a window exists) and returns false.
-bool ShellStartUp(ShellHost& host);
+// message box once a window exists), gives it in `error` and returns false.
+bool ShellStartUp(ShellHost& host, std::string* error = nullptr);
 
 enum class LoopPass { Message, Idle, Frame, Quit };
 // One pass of the message loop. `exitCode` is set when Quit is returned.
