@@ -173,6 +173,25 @@ TEST_F(Effects2DTest, TimedStepLastsItsDurationAndEndsInTheDraw) {
   }
 }
 
+TEST_F(Effects2DTest, EveryScriptEndsBySelfExceptTheHeldPictures) {
+  for (int16_t script = 3; script < kEffect2DScriptCount; ++script) {
+    SCOPED_TRACE(script);
+    ClearEffects2D();
+    Effect2D* e = SpawnEffect2D(script, 0, 0, 0);
+    ASSERT_NE(e, nullptr);
+    for (int frame = 0; frame < 1000; ++frame) Frame();
+    // The two big pictures stay until their caller clears them.
+    bool held = script == 10 || script == 11;
+    EXPECT_EQ(e->script, held ? script : -1);
+    int live = 0;
+    for (const Effect2D& x : effects2D) live += x.script != -1;
+    EXPECT_EQ(live, held ? 1 : 0);
+  }
+  ClearEffects2DByScript(10);
+  ClearEffects2DByScript(11);
+  EXPECT_EQ(FindEffect2D(11), nullptr);
+}
+
 TEST_F(Effects2DTest, EachScriptDrawsInItsLayer) {
   struct Case {
     int16_t script;

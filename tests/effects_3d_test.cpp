@@ -241,6 +241,56 @@ TEST_F(Effects3DTest, SpawnFailures) {
   }
 }
 
+TEST_F(Effects3DTest, EveryCallerCombinationFreesItsSlotsBySelf) {
+  enum Form { Plain, Turned, Facing };
+  struct Case {
+    int script;
+    Form form;
+    int count;
+    int mesh;
+    Vec3 v;  // angles or direction
+  };
+  const float r = kRandomAngle;
+  const Case cases[] = {
+      {1, Plain, 1, 5, {}},          {2, Facing, 1, 5, {1, 0, 0}},   {3, Facing, 1, 5, {-1, 0, 0}},
+      {4, Turned, 16, 5, {0, r, 0}}, {5, Turned, 16, 5, {0, r, 0}},  {6, Facing, 1, 0, {0, 1, 0}},
+      {7, Turned, 8, 5, {0, r, 0}},  {8, Turned, 3, 2, {0, 0, r}},   {9, Facing, 1, 1, {1, 0, 0}},
+      {10, Facing, 1, 1, {1, 0, 0}}, {11, Turned, 16, 5, {0, r, 0}}, {12, Facing, 1, 4, {1, 0, 0}},
+      {13, Facing, 1, 2, {0, 0, r}}, {14, Plain, 1, 3, {}},          {15, Plain, 2, 3, {}},
+      {17, Plain, 1, 0, {}},         {18, Turned, 12, 2, {0, 0, r}}, {19, Facing, 1, 1, {0, 1, 0}},
+      {20, Facing, 1, 1, {0, 1, 0}}, {21, Plain, 32, 5, {}},         {22, Turned, 1, 0, {0, 1.5707964f, 0}},
+      {23, Turned, 1, 7, {}},        {25, Turned, 1, 7, {0, 0, -0.7853982f}},
+      {26, Turned, 1, 0, {0, 0, 1.0471976f}},                        {27, Plain, 1, 4, {}},
+      {29, Turned, 1, 7, {}},        {31, Turned, 1, 7, {0, 0, -0.7853982f}},
+      {32, Facing, 1, 4, {1, 0, 0}}, {33, Plain, 2, 4, {}},          {34, Turned, 12, 4, {0, r, 0}},
+      {35, Turned, 8, 4, {0, r, 0}}, {36, Turned, 1, 8, {0, 3.1415927f, 0}},
+      {39, Facing, 6, 2, {1, 0, 0}}, {40, Facing, 6, 2, {-1, 0, 0}}, {41, Facing, 4, 2, {0, 0, 1}},
+      {42, Plain, 8, 6, {}},         {44, Plain, 1, 5, {}},          {47, Facing, 1, 0, {0, 0, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ClearEffects3D();
+    currentAnimation = 1;
+    Vec3 at{0, 1, 0};
+    Effect3D* e = c.form == Plain    ? SpawnEffect3D(c.count, c.script, c.mesh, &at)
+                  : c.form == Turned ? SpawnEffect3DTurned(c.count, c.script, c.mesh, &at, c.v)
+                                     : SpawnEffect3DFacing(c.count, c.script, c.mesh, &at, c.v);
+    ASSERT_NE(e, nullptr);
+    e->stamp = 1;
+    int frames = 0;
+    auto live = [] {
+      int n = 0;
+      for (const Effect3D& x : effects3D) n += x.script != -1;
+      return n;
+    };
+    for (; frames < 600 && live() > 0; ++frames) {
+      if (frames == 30) currentAnimation = 2;  // the heroine moves on: wings end
+      UpdateEffects3D();
+    }
+    EXPECT_EQ(live(), 0) << "still running after " << frames << " frames";
+  }
+}
+
 TEST_F(Effects3DTest, DrawsGlowingInstancesInPassOneOnly) {
   Effect3D* e = SpawnEffect3D(1, 1, MeshSphere3, &origin);  // NoDepthTest, material mode 2
   ASSERT_NE(e, nullptr);
