@@ -1,6 +1,5 @@
 #include "app/shell.h"
 
-#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -43,8 +42,6 @@ namespace {
 
 uint32_t idleMilliseconds;
 
-// ---- Calls into the other subsystems, kept together so each is wired in one place.
-
 uint32_t ConfigFlagsWord() { return settings.configFlags; }
 
 void LoadCommonResources() {
@@ -59,8 +56,6 @@ void FreeCommonResources() {
   if (commonImage) FreeCommonImage();
   FreeFont();
 }
-
-// ----
 
 uint32_t Now() { return platform.clock->Milliseconds(); }
 
