@@ -473,4 +473,9 @@ void DrawEffects2D(int32_t layer) {
   }
 }
 
+namespace {
+// The pool starts empty with the process, before any scene clears it.
+const bool poolStartsEmpty = (ClearEffects2D(), true);
+}  // namespace
+
 }  // namespace nimbrel

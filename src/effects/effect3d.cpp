@@ -509,4 +509,9 @@ bool DrawEffect3D(Effect3D* instance, int32_t pass) {
   return true;
 }
 
+namespace {
+// The pool starts empty with the process, before any scene clears it.
+const bool poolStartsEmpty = (ClearEffects3D(), true);
+}  // namespace
+
 }  // namespace nimbrel
