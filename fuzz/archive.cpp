@@ -1,0 +1,65 @@
+// Feeds arbitrary bytes as a .pac archive: open it, make every directory its
+// entries name readable, read what became readable, close it.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/pac_archive.h"
+#include "files/file_layer.h"
+
+namespace {
+
+// Every run works in one scratch folder, the process's working directory.
+void EnterScratchFolder() {
+  static bool entered = false;
+  if (entered) return;
+  std::string tmpl = (std::filesystem::temp_directory_path() / "nimbrel-fuzz-XXXXXX").string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!::mkdtemp(buf.data()) || ::chdir(buf.data()) != 0) std::abort();
+  static const std::string folder = buf.data();
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  });
+  entered = true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  EnterScratchFolder();
+  std::FILE* f = std::fopen("F.pac", "wb");
+  if (!f) std::abort();
+  if (size) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  {
+    nimbrel::PacArchive pac("F.pac");
+    if (pac.IsOpen()) {
+      std::vector<std::string> names;
+      for (const nimbrel::PacEntry& e : pac.Entries()) names.push_back(e.name);
+      for (const std::string& name : names) {
+        const size_t sep = nimbrel::PacLastSeparator(name);
+        pac.Extract((sep == std::string::npos ? std::string() : name.substr(0, sep)) + "\\*.*");
+      }
+      std::vector<uint8_t> bytes;
+      for (const nimbrel::PacEntry& e : pac.Entries()) {
+        if (!e.extracted) continue;
+        // What was published is exactly the entry's bytes, inside the file.
+        if (!nimbrel::ReadWholeFile(e.extractedPath, bytes) || bytes.size() != e.size ||
+            static_cast<uint64_t>(e.offset) + e.size > size)
+          std::abort();
+      }
+    }
+  }
+  // Nothing stays readable after close, and nothing was written next to the archive.
+  if (nimbrel::OverlayFileCount() != 0) std::abort();
+  if (std::filesystem::exists("F")) std::abort();
+  return 0;
+}
