@@ -3,6 +3,7 @@
 // disk, everything given back on free.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/null/recording_device.h"
 #include "render/device.h"
 #include "render/model.h"
+#include "render/texture.h"
 #include "stage/stage.h"
 
 namespace nimbrel {
@@ -94,6 +96,28 @@ TEST_F(EffectMeshLoadTest, StageModelsFillTheirSlotsFromBothFolders) {
   EXPECT_EQ(scratch.Files(), std::vector<std::string>{"DATA/Image.pac"});
   StageFree();
   EXPECT_EQ(device.LiveMeshCount(), 0u);
+}
+
+// The asset set the build generates, when it is there: every name the effects and
+// the stage ask for exists in it.
+TEST(EffectGeneratedAssets, HoldEveryEffectMeshStageModelAndTheFlare) {
+  std::filesystem::path root = NIMBREL_BINARY_DIR;
+  if (!std::filesystem::exists(root / "DATA" / "Image.pac")) GTEST_SKIP() << "no generated DATA";
+  std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(root);
+  RecordingDevice device;
+  CreateRenderDevice(&device, false);
+  Settings saved = settings;
+  LoadEffectMeshes();
+  StageInit();
+  std::filesystem::current_path(old);
+  for (int i = 0; i < kEffectMeshCount; ++i) EXPECT_NE(effectMeshes[i], nullptr) << "mesh " << i;
+  for (int i = 0; i < 10; ++i) EXPECT_NE(stageModels[i], nullptr) << "stage slot " << i;
+  EXPECT_NE(stage.flareTexture, nullptr);
+  FreeEffectMeshes();
+  StageFree();
+  ReleaseRenderDevice();
+  settings = saved;
 }
 
 }  // namespace
