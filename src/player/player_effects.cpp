@@ -1,0 +1,7 @@
+#include "player/player_moves.h"
+
+namespace nimbrel {
+
+void StartPlayerEffect(int32_t) {}
+
+}  // namespace nimbrel
