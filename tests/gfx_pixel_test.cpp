@@ -212,6 +212,77 @@ TEST_F(GfxPixel, CullModesFollowScreenWinding) {
   }
 }
 
+// Flat shading takes each triangle's leading vertex colour: vertex i in a
+// strip, the rim vertex i + 1 in a fan. Every triangle of both is wound to be
+// seen under the default cull mode, so none may go missing.
+TEST_F(GfxPixel, StripsAndFansKeepWindingAndLeadingVertex) {
+  D().SetRenderState(RenderState::ZEnable, 0);
+  D().SetRenderState(RenderState::ShadeMode, static_cast<uint32_t>(ShadeMode::Flat));
+  D().Clear(ClearTarget, 0, 1.0f);
+  D().SetTexture(0);
+  auto red = [](int i) { return Argb(255, 40 + 30 * i, 0, 0); };
+  // Strip: bottom, top, bottom, top ... from x = 0 to 300.
+  Vertex2D strip[8];
+  for (int i = 0; i < 8; ++i) strip[i] = {100.0f * (i / 2), i % 2 ? 0.0f : 60.0f, 0, 1, red(i), 0, 0};
+  // Fan: centre, then a hexagon clockwise on screen.
+  Vertex2D fan[8];
+  fan[0] = {400, 240, 0, 1, red(0), 0, 0};
+  for (int i = 0; i < 7; ++i) {
+    const float a = 3.14159265f / 3 * i;
+    fan[i + 1] = {400 + 80 * std::cos(a), 240 + 80 * std::sin(a), 0, 1, red(i + 1), 0, 0};
+  }
+  // Two draws with equal state, so they also travel together.
+  D().DrawPrimitive2D(Primitive::TriangleStrip, 6, strip);
+  D().DrawPrimitive2D(Primitive::TriangleFan, 6, fan);
+  Read();
+  auto centroid = [&](const Vertex2D& a, const Vertex2D& b, const Vertex2D& c) {
+    return At(static_cast<int>((a.x + b.x + c.x) / 3), static_cast<int>((a.y + b.y + c.y) / 3)).r;
+  };
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(centroid(strip[i], strip[i + 1], strip[i + 2]), 40 + 30 * i) << "strip triangle " << i;
+    EXPECT_EQ(centroid(fan[0], fan[i + 1], fan[i + 2]), 40 + 30 * (i + 1)) << "fan triangle " << i;
+  }
+}
+
+// Draws may reach GL later than they are made; each must still look as the
+// states, texture and transforms of its own moment say.
+TEST_F(GfxPixel, LaterStateChangesDoNotReachEarlierDraws) {
+  D().SetRenderState(RenderState::ZEnable, 0);
+  D().Clear(ClearTarget, Argb(0, 100, 100, 100), 1.0f);
+  D().SetTexture(0);
+  Blend(BlendFactor::SrcAlpha, BlendFactor::One);
+  Quad(0, 0, 50, 50, Argb(255, 50, 0, 0));
+  Blend(BlendFactor::Zero, BlendFactor::Zero);
+  const TextureId green = SolidTexture(2, 2, Argb(255, 0, 255, 0));
+  D().SetTexture(green);
+  Quad(100, 0, 50, 50, 0xFFFFFFFF);  // Zero/Zero: black
+  D().SetRenderState(RenderState::AlphaBlendEnable, 0);
+  Quad(200, 0, 50, 50, 0xFFFFFFFF);  // green
+
+  // World quads of the same state, the world transform moved between them.
+  D().SetTexture(0);
+  D().SetTransform(Transform::Projection, Perspective(0.7853982f, 1.0f, 100.0f));
+  const Color blue = Argb(255, 0, 0, 255);
+  const Vertex3D quad[4] = {{-1, 1, 10, blue, 0, 0}, {1, 1, 10, blue, 0, 0}, {-1, -1, 10, blue, 0, 0},
+                            {1, -1, 10, blue, 0, 0}};
+  D().DrawPrimitive3D(Primitive::TriangleStrip, 2, quad);
+  Matrix moved;
+  MatrixTranslation(&moved, 0, -3, 0);
+  D().SetTransform(Transform::World, moved);
+  D().DrawPrimitive3D(Primitive::TriangleStrip, 2, quad);
+  Matrix identity;
+  MatrixIdentity(&identity);
+  D().SetTransform(Transform::World, identity);
+  D().SetRenderState(RenderState::FogEnable, 1);
+  Read();
+  EXPECT_TRUE(Near(At(25, 25), {150, 100, 100}, 1));
+  EXPECT_TRUE(Near(At(125, 25), {0, 0, 0}, 0));
+  EXPECT_TRUE(Near(At(225, 25), {0, 255, 0}, 0));
+  EXPECT_TRUE(Near(At(320, 240), {0, 0, 255}, 0));
+  EXPECT_TRUE(Near(At(320, 240 + 3 * 240 / 10 * 2414 / 1000), {0, 0, 255}, 0)) << "the moved quad";
+  EXPECT_TRUE(Near(At(320, 240 + 87), {100, 100, 100}, 0)) << "between the quads";
+}
+
 // Stage 0 colour operations on texel (100, 50, 20) and diffuse (100, 100, 100).
 TEST_F(GfxPixel, TextureStageColourOperations) {
   struct Case {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -48,6 +49,72 @@ struct ScreenVertex {
   Color color;
   float u, v;
 };
+
+// Every render and stage state plus the texture: what a draw depends on besides
+// the transforms, lights and material.
+struct Snapshot {
+  uint32_t rs[kRenderStateCount];
+  uint32_t ts[kTextureStageStateCount];
+  TextureId texture;
+  bool operator==(const Snapshot&) const = default;
+};
+
+enum class Shape { Triangles, Lines, Points };
+
+// Consecutive draws with the same state go to GL as one draw: the sprite and
+// text code set and restore states around every quad, and per-draw cost is
+// what dominates a frame of many small quads. Order within a batch is kept, so
+// the picture is the same as drawing them one by one.
+struct Batch {
+  Pass pass = Pass::None;
+  Shape shape = Shape::Triangles;
+  Snapshot state{};
+  std::vector<ScreenVertex> screen;
+  std::vector<Vertex3D> world;
+  size_t size() const { return pass == Pass::Screen ? screen.size() : world.size(); }
+};
+
+Shape ShapeOf(Primitive p) {
+  switch (p) {
+    case Primitive::PointList: return Shape::Points;
+    case Primitive::LineList:
+    case Primitive::LineStrip: return Shape::Lines;
+    default: return Shape::Triangles;
+  }
+}
+
+// Appends a primitive as a plain list. Each triangle keeps the vertex that
+// leads it in a strip or fan first (flat shading takes its colour) and its
+// winding (strips alternate).
+template <typename V, typename Convert>
+void AppendAsList(std::vector<V>& out, Primitive type, uint32_t n, Convert&& convert) {
+  switch (type) {
+    case Primitive::TriangleStrip:
+      for (uint32_t i = 0; i + 2 < n; ++i) {
+        out.push_back(convert(i));
+        out.push_back(convert(i % 2 ? i + 2 : i + 1));
+        out.push_back(convert(i % 2 ? i + 1 : i + 2));
+      }
+      break;
+    case Primitive::TriangleFan:
+      // Rotated so that the rim vertex leads, as it does in a drawn fan.
+      for (uint32_t i = 1; i + 1 < n; ++i) {
+        out.push_back(convert(i));
+        out.push_back(convert(i + 1));
+        out.push_back(convert(0));
+      }
+      break;
+    case Primitive::LineStrip:
+      for (uint32_t i = 0; i + 1 < n; ++i) {
+        out.push_back(convert(i));
+        out.push_back(convert(i + 1));
+      }
+      break;
+    default:
+      for (uint32_t i = 0; i < n; ++i) out.push_back(convert(i));
+      break;
+  }
+}
 
 GLenum BlendFactorGL(uint32_t f, bool& ok) {
   ok = true;
@@ -217,7 +284,7 @@ class GLDevice final : public Device {
   uint32_t GetRenderState(RenderState state) const override;
   void SetTextureStageState(TextureStageState state, uint32_t value) override;
   uint32_t GetTextureStageState(TextureStageState state) const override;
-  void SetTexture(TextureId texture) override { texture_ = texture; }
+  void SetTexture(TextureId texture) override { want_.texture = texture; }
   void SetTransform(Transform which, const Matrix& m) override;
   Matrix GetTransform(Transform which) const override;
   void SetLight(uint32_t index, const Light& light) override;
@@ -238,8 +305,9 @@ class GLDevice final : public Device {
   void ReadBackBuffer(std::vector<uint8_t>& rgba) override;
 
  private:
-  uint32_t RS(RenderState s) const { return renderStates_[static_cast<size_t>(s)]; }
-  uint32_t TS(TextureStageState s) const { return stageStates_[static_cast<size_t>(s)]; }
+  // The states GL currently holds (requests wait in want_ until a draw).
+  uint32_t RS(RenderState s) const { return applied_.rs[static_cast<size_t>(s)]; }
+  uint32_t TS(TextureStageState s) const { return applied_.ts[static_cast<size_t>(s)]; }
   void MakeCurrent();
   void CheckErrors(const char* where);
   void ApplyRenderState(RenderState state);
@@ -248,8 +316,13 @@ class GLDevice final : public Device {
   void ApplyFogEnable();
   void UploadLights();
   void UploadMaterial();
-  void Prepare(Pass pass, bool colorMaterial);
-  void BindTexture();
+  void ApplySnapshot(const Snapshot& s);
+  void Prepare(Pass pass, bool colorMaterial, const Snapshot& s);
+  void Flush();
+  void FlushWorld() {
+    if (batch_.pass == Pass::World) Flush();
+  }
+  void BindTexture(TextureId texture);
   void BindTextureName(GLuint name);
   TextureId AddTexture(const GLTexture& t);
 
@@ -264,9 +337,9 @@ class GLDevice final : public Device {
   bool depthClamp_ = false;
   uint32_t errorCount_ = 0;
 
-  uint32_t renderStates_[kRenderStateCount] = {};
-  uint32_t stageStates_[kTextureStageStateCount] = {};
-  TextureId texture_ = 0;
+  Snapshot want_{};     // as the caller last set them
+  Snapshot applied_{};  // as GL holds them
+  bool appliedValid_ = false;
   Matrix transforms_[3]{};
   Material material_{};
   std::map<uint32_t, Light> lights_;
@@ -284,7 +357,7 @@ class GLDevice final : public Device {
   uint32_t nextId_ = 1;
   std::map<TextureId, GLTexture> textures_;
   std::map<MeshId, GLMesh> meshes_;
-  std::vector<ScreenVertex> screenVertices_;
+  Batch batch_;
 };
 
 GLDevice::~GLDevice() {
@@ -408,13 +481,10 @@ bool GLDevice::Init(std::string* error) {
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 
-  for (size_t i = 0; i < kRenderStateCount; ++i) {
-    renderStates_[i] = DefaultRenderState(static_cast<RenderState>(i));
-    ApplyRenderState(static_cast<RenderState>(i));
-  }
+  for (size_t i = 0; i < kRenderStateCount; ++i) want_.rs[i] = DefaultRenderState(static_cast<RenderState>(i));
   for (size_t i = 0; i < kTextureStageStateCount; ++i)
-    stageStates_[i] = DefaultTextureStageState(static_cast<TextureStageState>(i));
-  ApplyCombiner();
+    want_.ts[i] = DefaultTextureStageState(static_cast<TextureStageState>(i));
+  ApplySnapshot(want_);
   for (Matrix& m : transforms_) MatrixIdentity(&m);
 
   if (window_ && !ownsWindow_) SDL_GL_SetSwapInterval(1);  // present in step with the display
@@ -432,10 +502,14 @@ void GLDevice::BeginScene() {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
 }
 
-void GLDevice::EndScene() {}
+void GLDevice::EndScene() {
+  MakeCurrent();
+  Flush();
+}
 
 void GLDevice::Clear(uint32_t flags, Color color, float z) {
   MakeCurrent();
+  Flush();
   GLbitfield mask = 0;
   if (flags & ClearTarget) {
     float c[4];
@@ -456,6 +530,7 @@ void GLDevice::Clear(uint32_t flags, Color color, float z) {
 
 bool GLDevice::Present() {
   MakeCurrent();
+  Flush();
   bool lost = false;
   if (!ownsWindow_ && window_) {
     int w = 0, h = 0;
@@ -473,7 +548,9 @@ bool GLDevice::Present() {
       glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     }
   } else {
-    glFlush();
+    // Nobody looks at an offscreen frame; finishing it here keeps a headless
+    // run from queueing frames without bound.
+    glFinish();
   }
   for (int i = 0; i < 16; ++i) {
     const GLenum e = glGetError();
@@ -497,16 +574,30 @@ bool GLDevice::Reset() {
 }
 
 void GLDevice::SetRenderState(RenderState state, uint32_t value) {
-  if (state >= RenderState::Count) return;
-  uint32_t& slot = renderStates_[static_cast<size_t>(state)];
-  if (slot == value) return;
-  slot = value;
-  MakeCurrent();
-  ApplyRenderState(state);
+  if (state < RenderState::Count) want_.rs[static_cast<size_t>(state)] = value;
 }
 
 uint32_t GLDevice::GetRenderState(RenderState state) const {
-  return state < RenderState::Count ? renderStates_[static_cast<size_t>(state)] : 0;
+  return state < RenderState::Count ? want_.rs[static_cast<size_t>(state)] : 0;
+}
+
+void GLDevice::ApplySnapshot(const Snapshot& s) {
+  if (appliedValid_ && s == applied_) return;
+  const Snapshot old = applied_;
+  const bool all = !appliedValid_;
+  applied_ = s;
+  appliedValid_ = true;
+  for (size_t i = 0; i < kRenderStateCount; ++i)
+    if (all || old.rs[i] != s.rs[i]) ApplyRenderState(static_cast<RenderState>(i));
+  bool combiner = all;
+  for (size_t i = 0; i < kTextureStageStateCount; ++i) {
+    if (!all && old.ts[i] == s.ts[i]) continue;
+    if (static_cast<TextureStageState>(i) <= TextureStageState::AlphaArg2)
+      combiner = true;
+    else
+      samplerDirty_ = true;
+  }
+  if (combiner) ApplyCombiner();
 }
 
 void GLDevice::ApplyRenderState(RenderState state) {
@@ -623,19 +714,11 @@ void GLDevice::ApplyFogEnable() {
 }
 
 void GLDevice::SetTextureStageState(TextureStageState state, uint32_t value) {
-  if (state >= TextureStageState::Count) return;
-  uint32_t& slot = stageStates_[static_cast<size_t>(state)];
-  if (slot == value) return;
-  slot = value;
-  MakeCurrent();
-  if (state <= TextureStageState::AlphaArg2)
-    ApplyCombiner();
-  else
-    samplerDirty_ = true;
+  if (state < TextureStageState::Count) want_.ts[static_cast<size_t>(state)] = value;
 }
 
 uint32_t GLDevice::GetTextureStageState(TextureStageState state) const {
-  return state < TextureStageState::Count ? stageStates_[static_cast<size_t>(state)] : 0;
+  return state < TextureStageState::Count ? want_.ts[static_cast<size_t>(state)] : 0;
 }
 
 void GLDevice::ApplyCombiner() {
@@ -692,7 +775,9 @@ void GLDevice::ApplySampler(GLuint textureName) {
 
 void GLDevice::SetTransform(Transform which, const Matrix& m) {
   const uint32_t i = static_cast<uint32_t>(which);
-  if (i >= 3) return;
+  if (i >= 3 || std::memcmp(&transforms_[i], &m, sizeof m) == 0) return;
+  MakeCurrent();
+  FlushWorld();
   transforms_[i] = m;
   matricesDirty_ = true;
   if (which == Transform::View) lightsDirty_ = true;  // lights are given in world space
@@ -707,16 +792,23 @@ Matrix GLDevice::GetTransform(Transform which) const {
 }
 
 void GLDevice::SetLight(uint32_t index, const Light& light) {
+  MakeCurrent();
+  FlushWorld();
   lights_[index] = light;
   lightsDirty_ = true;
 }
 
 void GLDevice::LightEnable(uint32_t index, bool enable) {
+  MakeCurrent();
+  FlushWorld();
   lightOn_[index] = enable;
   lightsDirty_ = true;
 }
 
 void GLDevice::SetMaterial(const Material& material) {
+  if (std::memcmp(&material_, &material, sizeof material) == 0) return;
+  MakeCurrent();
+  FlushWorld();
   material_ = material;
   materialDirty_ = true;
 }
@@ -782,12 +874,12 @@ void GLDevice::UploadMaterial() {
   materialDirty_ = false;
 }
 
-void GLDevice::Prepare(Pass pass, bool colorMaterial) {
-  MakeCurrent();
+void GLDevice::Prepare(Pass pass, bool colorMaterial, const Snapshot& state) {
   const bool screen = pass == Pass::Screen;
   const bool wasScreen = pass_ == Pass::Screen;
   const bool switched = screen != wasScreen || pass_ == Pass::None;
   pass_ = pass;
+  ApplySnapshot(state);
   if (screen) {
     if (switched) {
       LoadMatrix(GL_PROJECTION, ScreenProjection());
@@ -824,7 +916,7 @@ void GLDevice::Prepare(Pass pass, bool colorMaterial) {
     colorMaterialOn_ = wantColorMaterial;
   }
   if (materialDirty_ && pass != Pass::Screen && RS(RenderState::Lighting)) UploadMaterial();
-  BindTexture();
+  BindTexture(state.texture);
 }
 
 void GLDevice::BindTextureName(GLuint name) {
@@ -835,8 +927,8 @@ void GLDevice::BindTextureName(GLuint name) {
   }
 }
 
-void GLDevice::BindTexture() {
-  auto it = textures_.find(texture_);
+void GLDevice::BindTexture(TextureId texture) {
+  auto it = textures_.find(texture);
   BindTextureName(it == textures_.end() ? whiteTexture_ : it->second.name);
   if (samplerDirty_) {
     ApplySampler(boundTexture_);
@@ -844,37 +936,64 @@ void GLDevice::BindTexture() {
   }
 }
 
+void GLDevice::Flush() {
+  if (batch_.pass == Pass::None) return;
+  const GLenum mode =
+      batch_.shape == Shape::Triangles ? GL_TRIANGLES : batch_.shape == Shape::Lines ? GL_LINES : GL_POINTS;
+  glEnableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  if (batch_.pass == Pass::Screen) {
+    Prepare(Pass::Screen, false, batch_.state);
+    const ScreenVertex* base = batch_.screen.data();
+    glVertexPointer(4, GL_FLOAT, sizeof(ScreenVertex), &base->x);
+    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(ScreenVertex), &base->color);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(ScreenVertex), &base->u);
+    glDrawArrays(mode, 0, static_cast<GLsizei>(batch_.screen.size()));
+  } else {
+    Prepare(Pass::World, true, batch_.state);
+    // No normal: lights add nothing, only ambient and emissive light these.
+    glNormal3f(0.0f, 0.0f, 0.0f);
+    const Vertex3D* base = batch_.world.data();
+    glVertexPointer(3, GL_FLOAT, sizeof(Vertex3D), &base->x);
+    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(Vertex3D), &base->color);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex3D), &base->u);
+    glDrawArrays(mode, 0, static_cast<GLsizei>(batch_.world.size()));
+  }
+  batch_.pass = Pass::None;
+  batch_.screen.clear();
+  batch_.world.clear();
+}
+
 void GLDevice::DrawPrimitive2D(Primitive type, uint32_t count, const Vertex2D* vertices) {
   const uint32_t n = PrimitiveVertexCount(type, count);
   if (n == 0 || !vertices) return;
-  Prepare(Pass::Screen, false);
-  screenVertices_.resize(n);
-  for (uint32_t i = 0; i < n; ++i) {
+  MakeCurrent();
+  const Shape shape = ShapeOf(type);
+  if (batch_.pass != Pass::Screen || batch_.shape != shape || !(batch_.state == want_) || batch_.size() > 16384) {
+    Flush();
+    batch_.pass = Pass::Screen;
+    batch_.shape = shape;
+    batch_.state = want_;
+  }
+  AppendAsList(batch_.screen, type, n, [vertices](uint32_t i) {
     const Vertex2D& v = vertices[i];
     const float w = (v.rhw > 0.0f && std::isfinite(v.rhw)) ? 1.0f / v.rhw : 1.0f;
-    screenVertices_[i] = {v.x * w, v.y * w, v.z * w, w, v.color, v.u, v.v};
-  }
-  const ScreenVertex* base = screenVertices_.data();
-  glEnableClientState(GL_COLOR_ARRAY);
-  glDisableClientState(GL_NORMAL_ARRAY);
-  glVertexPointer(4, GL_FLOAT, sizeof(ScreenVertex), &base->x);
-  glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(ScreenVertex), &base->color);
-  glTexCoordPointer(2, GL_FLOAT, sizeof(ScreenVertex), &base->u);
-  glDrawArrays(PrimitiveGL(type), 0, static_cast<GLsizei>(n));
+    return ScreenVertex{v.x * w, v.y * w, v.z * w, w, v.color, v.u, v.v};
+  });
 }
 
 void GLDevice::DrawPrimitive3D(Primitive type, uint32_t count, const Vertex3D* vertices) {
   const uint32_t n = PrimitiveVertexCount(type, count);
   if (n == 0 || !vertices) return;
-  Prepare(Pass::World, true);
-  // No normal: lights add nothing, only ambient and emissive light these.
-  glNormal3f(0.0f, 0.0f, 0.0f);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glDisableClientState(GL_NORMAL_ARRAY);
-  glVertexPointer(3, GL_FLOAT, sizeof(Vertex3D), &vertices->x);
-  glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(Vertex3D), &vertices->color);
-  glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex3D), &vertices->u);
-  glDrawArrays(PrimitiveGL(type), 0, static_cast<GLsizei>(n));
+  MakeCurrent();
+  const Shape shape = ShapeOf(type);
+  if (batch_.pass != Pass::World || batch_.shape != shape || !(batch_.state == want_) || batch_.size() > 16384) {
+    Flush();
+    batch_.pass = Pass::World;
+    batch_.shape = shape;
+    batch_.state = want_;
+  }
+  AppendAsList(batch_.world, type, n, [vertices](uint32_t i) { return vertices[i]; });
 }
 
 MeshId GLDevice::CreateMesh(const std::vector<MeshVertex>& vertices, const std::vector<uint32_t>& indices,
@@ -908,7 +1027,9 @@ void GLDevice::DrawMeshSubset(MeshId mesh, uint32_t subset) {
   if (it == meshes_.end() || subset >= it->second.subsets.size()) return;
   const MeshSubset& s = it->second.subsets[subset];
   if (s.indexCount == 0) return;
-  Prepare(Pass::Mesh, false);
+  MakeCurrent();
+  Flush();
+  Prepare(Pass::Mesh, false, want_);
   // Meshes carry no colour: unlit they are white.
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   glDisableClientState(GL_COLOR_ARRAY);
@@ -994,6 +1115,7 @@ void GLDevice::ReleaseTexture(TextureId texture) {
   auto it = textures_.find(texture);
   if (it == textures_.end()) return;
   MakeCurrent();
+  Flush();
   if (boundTexture_ == it->second.name) boundTexture_ = ~0u;
   glDeleteTextures(1, &it->second.name);
   textures_.erase(it);
@@ -1011,6 +1133,7 @@ void GLDevice::FillTexture(TextureId texture, Color color) {
   auto it = textures_.find(texture);
   if (it == textures_.end()) return;
   MakeCurrent();
+  Flush();
   const GLTexture& t = it->second;
   std::vector<uint8_t> px(static_cast<size_t>(t.width) * t.height * 4);
   for (size_t i = 0; i < px.size(); i += 4) {
@@ -1041,6 +1164,7 @@ void GLDevice::CopyBackBuffer(const Rect& source, TextureId target, int dstX, in
   clip(sy, dy, kHeight, t.height, h);
   if (w <= 0 || h <= 0) return;
   MakeCurrent();
+  Flush();
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   BindTextureName(t.name);
   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, dx, dy, sx, sy, w, h);
@@ -1049,6 +1173,7 @@ void GLDevice::CopyBackBuffer(const Rect& source, TextureId target, int dstX, in
 
 void GLDevice::ReadBackBuffer(std::vector<uint8_t>& rgba) {
   MakeCurrent();
+  Flush();
   rgba.resize(static_cast<size_t>(kWidth) * kHeight * 4);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
