@@ -15,12 +15,12 @@ namespace {
 
 using testing::MakeWav;
 using testing::ScratchDir;
-using testing::WavSpec;
+using testing::WavShape;
 
-// A WAV spec with one change from the plain 16-bit mono 22050 Hz file.
+// A WAV shape with one change from the plain 16-bit mono 22050 Hz file.
 template <typename Change>
-WavSpec With(Change change) {
-  WavSpec w;
+WavShape With(Change change) {
+  WavShape w;
   change(w);
   return w;
 }
@@ -66,15 +66,15 @@ TEST_F(SoundEffectTest, MalformedWavsAreRefusedAndLeaveTheSlotEmpty) {
     const char* what;
     std::string bytes;
   } cases[] = {
-      {"compressed format tag", MakeWav(With([](WavSpec& w) { w.formatTag = 2; }), pcm)},
-      {"short fmt chunk", MakeWav(With([](WavSpec& w) { w.fmtSize = 14; }), pcm)},
-      {"no data chunk", MakeWav(With([](WavSpec& w) { w.withData = false; }), pcm)},
-      {"data runs past the end", MakeWav(With([](WavSpec& w) { w.claimedDataSize = 1000; }), pcm)},
+      {"compressed format tag", MakeWav(With([](WavShape& w) { w.formatTag = 2; }), pcm)},
+      {"short fmt chunk", MakeWav(With([](WavShape& w) { w.fmtSize = 14; }), pcm)},
+      {"no data chunk", MakeWav(With([](WavShape& w) { w.withData = false; }), pcm)},
+      {"data runs past the end", MakeWav(With([](WavShape& w) { w.claimedDataSize = 1000; }), pcm)},
       {"empty data", MakeWav({}, {})},
       {"not RIFF", std::string("RIFX") + good.substr(4)},
       {"not WAVE", good.substr(0, 8) + std::string("AVI ") + good.substr(12)},
       {"truncated header", good.substr(0, 10)},
-      {"three channels", MakeWav(With([](WavSpec& w) { w.channels = 3; }), pcm)},
+      {"three channels", MakeWav(With([](WavShape& w) { w.channels = 3; }), pcm)},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(LoadLoose(4, "GOOD", good), 1);
@@ -85,7 +85,7 @@ TEST_F(SoundEffectTest, MalformedWavsAreRefusedAndLeaveTheSlotEmpty) {
   EXPECT_EQ(LoadSoundEffect(32, "DATA/SE/GOOD.WAV"), 0);
   EXPECT_EQ(LoadSoundEffect(-1, "DATA/SE/GOOD.WAV"), 0);
   // An odd-sized chunk is padded; the chunk after it is still found.
-  EXPECT_EQ(LoadLoose(5, "PADDED", MakeWav(With([](WavSpec& w) { w.fmtSize = 17; }), pcm)), 1);
+  EXPECT_EQ(LoadLoose(5, "PADDED", MakeWav(With([](WavShape& w) { w.fmtSize = 17; }), pcm)), 1);
 }
 
 TEST_F(SoundEffectTest, PlayingAPlayingSlotRestartsItFromTheBeginning) {
@@ -176,11 +176,11 @@ TEST_F(SoundEffectTest, VolumeScaleMapsToHundredthsOfADecibel) {
 TEST_F(SoundEffectTest, EffectsInTheirOwnFormatAreResampledToTheOutput) {
   // 8-bit mono at 11025 Hz: each sample lasts two output frames, halfway between
   // neighbours on the second; 128 is silence.
-  const WavSpec spec = With([](WavSpec& w) {
+  const WavShape shape = With([](WavShape& w) {
     w.bits = 8;
     w.rate = 11025;
   });
-  ASSERT_EQ(LoadLoose(7, "EIGHT", MakeWav(spec, {128, 192, 64, 128})), 1);
+  ASSERT_EQ(LoadLoose(7, "EIGHT", MakeWav(shape, {128, 192, 64, 128})), 1);
   PlaySoundEffect(7, 0);
   audio.Advance(10);
   EXPECT_EQ(Channel(0, 8, 0), (std::vector<int16_t>{0, 8192, 16384, 0, -16384, -8192, 0, 0}));

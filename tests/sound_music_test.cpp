@@ -16,7 +16,7 @@ namespace {
 
 using testing::MakeWav;
 using testing::ScratchDir;
-using testing::WavSpec;
+using testing::WavShape;
 
 constexpr uint32_t kRate = 22050;
 
@@ -219,10 +219,10 @@ TEST_F(MusicTest, WavTracksLoopOverTheirSamplesOnly) {
     pcm.push_back(int16_t(i));
     pcm.push_back(int16_t(-i));
   }
-  WavSpec spec;
-  spec.channels = 2;
-  spec.trailer = std::string("LIST\x08\0\0\0INFOtext", 16);
-  ScratchDir::Write("DATA/BGM/RAMP.WAV", MakeWav(spec, pcm));
+  WavShape shape;
+  shape.channels = 2;
+  shape.trailer = std::string("LIST\x08\0\0\0INFOtext", 16);
+  ScratchDir::Write("DATA/BGM/RAMP.WAV", MakeWav(shape, pcm));
   MusicStream* h = PlayMusic("DATA/BGM/RAMP.wav");
   ASSERT_NE(h, nullptr);
   audio.Advance(2500);

@@ -19,7 +19,7 @@ inline void PutLe(std::string& s, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
 }
 
-struct WavSpec {
+struct WavShape {
   uint16_t formatTag = 1;
   uint32_t fmtSize = 16;
   uint16_t channels = 1;
@@ -31,7 +31,7 @@ struct WavSpec {
 };
 
 // A RIFF WAVE file whose samples are `pcm` (16-bit, or the low byte for 8-bit).
-inline std::string MakeWav(const WavSpec& w, const std::vector<int16_t>& pcm) {
+inline std::string MakeWav(const WavShape& w, const std::vector<int16_t>& pcm) {
   std::string fmt;
   PutLe(fmt, w.formatTag, 2);
   PutLe(fmt, w.channels, 2);

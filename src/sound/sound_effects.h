@@ -68,7 +68,7 @@ void ShutdownSound();
 // on any failure.
 int LoadSoundEffect(int slot, const char* path);
 // Opens "DATA/SE.pac", extracts it and loads each named "DATA/SE/<name>.WAV" into
-// consecutive slots from firstId, then closes the archive.
+// consecutive slots from firstId, then closes the archive. Returns how many loaded.
 int LoadSoundEffectList(const char* const* names, int firstId);
 
 void PlaySoundEffectPan(int slot, float pan, int loop);  // pan -1 left .. 1 right
