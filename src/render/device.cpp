@@ -209,6 +209,13 @@ std::vector<std::string> BreakLines(const char* text, int columns) {
 int CreateRenderDevice(gfx::Device* device, bool fullScreen) {
   if (!device) device = platform.device;
   if (!device) return 0;
+  if (renderDevice.device) {
+    // Created again without a release: what the old device held is forgotten, not
+    // released through a device that may be gone.
+    delete screenFade.snapshotTexture;
+    screenFade.snapshotTexture = nullptr;
+    debugFont = 0;
+  }
   renderDevice = RenderDevice{};
   renderDevice.device = device;
   renderDevice.presentParameters.windowed = !fullScreen;
