@@ -539,6 +539,29 @@ TEST_F(GfxPixel, LitSphereUnderDirectionalLightAndAmbient) {
   }
 }
 
+// Lit vertices of the coloured 3D format have no normal: lights add nothing,
+// the colour is the material's ambient under the ambient state plus its
+// emissive, and the vertex gives only the alpha (its colour stands in for the
+// diffuse material).
+TEST_F(GfxPixel, LitColouredVerticesTakeAmbientAndEmissiveOnly) {
+  D().SetTransform(Transform::Projection, Perspective(0.7853982f, 1.0f, 100.0f));
+  D().SetRenderState(RenderState::Lighting, 1);
+  D().SetRenderState(RenderState::Ambient, 0xFFFFFFFF);
+  D().LightEnable(0, true);
+  Material material;
+  material.diffuse = {1, 1, 1, 1};
+  material.ambient = {0.5f, 0.25f, 1, 1};
+  material.emissive = {0.1f, 0, 0, 0};
+  D().SetMaterial(material);
+  Blend(BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
+  D().Clear(ClearTarget | ClearZBuffer, 0, 1.0f);
+  const Color c = Argb(128, 255, 0, 0);
+  const Vertex3D quad[4] = {{-1, 1, 5, c, 0, 0}, {1, 1, 5, c, 0, 0}, {-1, -1, 5, c, 0, 0}, {1, -1, 5, c, 0, 0}};
+  D().DrawPrimitive3D(Primitive::TriangleStrip, 2, quad);
+  Read();
+  EXPECT_TRUE(Near(At(320, 240), {77, 32, 128}, 2));
+}
+
 // A highlight from a light behind the camera: white at the sphere's centre
 // only while specular light is enabled.
 TEST_F(GfxPixel, SpecularHighlightFollowsItsSwitch) {

@@ -418,6 +418,9 @@ bool GLDevice::Init(std::string* error) {
     if (!(mask & GL_CONTEXT_COMPATIBILITY_PROFILE_BIT))
       return fail("the OpenGL context has no fixed-function pipeline (core profile only)");
   }
+  // Vertex colours go to GL as they lie in memory (blue, green, red, alpha).
+  if (epoxy_gl_version() < 32 && !epoxy_has_gl_extension("GL_ARB_vertex_array_bgra"))
+    return fail("OpenGL lacks vertex colours in BGRA order (GL_ARB_vertex_array_bgra)");
   while (glGetError() != GL_NO_ERROR) {
   }
 
