@@ -17,8 +17,6 @@
 namespace nimbrel {
 namespace {
 
-constexpr AudioFormat kPrimary = {kAudioFormatPcm, 2, 22050, 88200, 4, 16};
-
 // A stereo track of `seconds`, published in the file layer's overlay (nothing on disk).
 std::string PublishTrack(const std::string& path, uint32_t rate, int seconds) {
   const size_t frames = size_t(rate) * seconds;
@@ -58,8 +56,11 @@ void StartEffects(AudioDevice& audio, std::vector<AudioBuffer*>& out) {
   }
 }
 
+// Output at 22050 Hz (the null output) and 44100 Hz (what the SDL output asks for).
 void BM_Mix10msAllEffectsAndTwoStreams(benchmark::State& state) {
   NullAudio audio;
+  const uint32_t rate = uint32_t(state.range(0));
+  audio.Open({kAudioFormatPcm, 2, rate, rate * 4, 4, 16});
   platform.audio = &audio;
   InitSound(nullptr);
   const std::string a = PublishTrack("BENCH/A.OGG", 44100, 4);
@@ -85,7 +86,7 @@ void BM_Mix10msAllEffectsAndTwoStreams(benchmark::State& state) {
   RemoveOverlayFile(a);
   RemoveOverlayFile(b);
 }
-BENCHMARK(BM_Mix10msAllEffectsAndTwoStreams)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Mix10msAllEffectsAndTwoStreams)->Arg(22050)->Arg(44100)->Unit(benchmark::kMicrosecond);
 
 void BM_DecodeOneSecondOfMusic(benchmark::State& state) {
   const uint32_t rate = uint32_t(state.range(0));

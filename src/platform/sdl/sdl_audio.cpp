@@ -8,6 +8,10 @@
 
 namespace nimbrel {
 
+namespace {
+constexpr uint32_t kOutputRate = 44100;
+}
+
 bool SdlAudio::OpenOutput(uint32_t& rate) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     DebugOutput(std::string("audio: ") + SDL_GetError());
@@ -15,10 +19,12 @@ bool SdlAudio::OpenOutput(uint32_t& rate) {
   }
   subsystem_ = true;
   SDL_AudioSpec want{};
-  want.freq = int(rate);
+  // Mixing at 44100 Hz or more keeps the 44100 Hz music as it was encoded instead of
+  // folding its top octave down into a 22050 Hz output; lower rates are resampled up.
+  want.freq = int(rate < kOutputRate ? kOutputRate : rate);
   want.format = AUDIO_S16SYS;
   want.channels = 2;
-  want.samples = 512;  // about 23 ms at 22050 Hz
+  want.samples = 1024;  // about 23 ms
   want.callback = &SdlAudio::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
