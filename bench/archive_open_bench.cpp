@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,12 +36,15 @@ const std::string& ArchivePath() {
         entries.push_back(std::move(entry));
       }
     }
-    const std::string file = dir + "/Image.pac";
-    if (!WritePacArchive(file, entries)) std::abort();
+    // Kept outside any static that is destroyed before the exit handler runs.
+    static const char* folder = nullptr;
+    folder = strdup(dir.c_str());
     std::atexit([] {
       std::error_code ec;
-      std::filesystem::remove_all(std::filesystem::path(ArchivePath()).parent_path(), ec);
+      std::filesystem::remove_all(folder, ec);
     });
+    const std::string file = dir + "/Image.pac";
+    if (!WritePacArchive(file, entries)) std::abort();
     return file;
   }();
   return path;
