@@ -256,6 +256,9 @@ TEST_F(MeshFiles, MissingOrBrokenFilesGiveNone) {
       {"not_x.x", "hello, this is not a mesh"},
       {"bad_index.x", "xof 0303txt 0032\nMesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,7;; }\n"},
       {"cut_binary.x", BinaryFile().substr(0, 120)},
+      // A material list naming no materials brings the importer itself down.
+      {"list_without_materials.x",
+       "xof 0303txt 0032\nMesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 0;; } }\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
