@@ -1,0 +1,7 @@
+#include "enemy/separation.h"
+
+namespace nimbrel {
+
+void SeparateBodies() {}
+
+}  // namespace nimbrel
