@@ -135,10 +135,12 @@ bool ToPrimitive(int32_t type, gfx::Primitive* out) {
 }  // namespace
 
 void ResetModelTextureCache() {
-  // The textures belonged to the device that is being replaced; only their
-  // records are ours to drop.
+  // The handles are cleared, not released: they belong to the device being
+  // replaced. Models still holding them keep valid records (retired, never freed),
+  // so a stale model draws with a dead handle instead of freed memory.
+  static std::vector<Texture*> retired;
   for (CachedTexture& slot : modelTextureCache) {
-    delete slot.texture;
+    if (slot.texture != nullptr) retired.push_back(slot.texture);
     slot.texture = nullptr;
     slot.name[0] = '\0';
   }
