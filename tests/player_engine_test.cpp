@@ -1,0 +1,364 @@
+// The heroine's frame engine on the default controls: frame timing, cancels read
+// from the frame current at each test, the bomber's threshold, the stage edge,
+// attack arming and dropping, the control lock, gravity, landing and the ground.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "files/settings.h"
+#include "game/game.h"
+#include "input/input.h"
+#include "player/player.h"
+#include "player/player_moves.h"
+#include "render/model.h"
+#include "stage/stage.h"
+
+namespace nimbrel {
+namespace {
+
+class PlayerEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memset(&inputState, 0, sizeof(inputState));
+    ResetActionMap();
+    gameState = GameState{};
+    stage.floorModel = nullptr;
+    PlayerInit();
+  }
+  void TearDown() override {
+    PlayerFree();
+    std::memset(&inputState, 0, sizeof(inputState));
+    stage.floorModel = nullptr;
+  }
+
+  static void Hold(int slot) { inputState.codes[slot] = ButtonHeld; }
+  static void Press(GameAction action) { inputState.codes[settings.buttonMap[action]] = ButtonPressed; }
+  static void ReleaseAll() { std::memset(inputState.codes, 0, sizeof(inputState.codes)); }
+  static void Run(int updates) {
+    for (int i = 0; i < updates; ++i) PlayerUpdate();
+  }
+  // Updates the heroine until the frame index or the set changes; returns how
+  // many updates the starting frame lasted.
+  static int UpdatesInFrame() {
+    const int move = player.move, index = player.frameIndex;
+    for (int n = 0; n < 1000; ++n) {
+      PlayerUpdate();
+      if (player.move != move || player.frameIndex != index) return n;
+    }
+    return -1;
+  }
+};
+
+TEST_F(PlayerEngineTest, StartsIdleAtTheOriginFacingLeft) {
+  EXPECT_EQ(player.move, 1);
+  EXPECT_EQ(player.frame, &PlayerMoves[16]);
+  EXPECT_EQ(player.flags & FacingRight, 0u);
+  EXPECT_EQ(player.bomberGauge, 0.0f);
+  EXPECT_EQ(player.bodyShape.flags, HitShapeInUse | HitShapeKindBody | HitShapeSphere);
+  EXPECT_EQ(player.bodyShape.matrixA, &player.world);
+  EXPECT_FLOAT_EQ(player.bodyShape.pointA.y, 1.0f);
+  EXPECT_FLOAT_EQ(player.bodyShape.radius, 0.5f);
+}
+
+TEST_F(PlayerEngineTest, AFrameLastsItsDurationPlusOneUpdates) {
+  const struct {
+    int set, frame, updates;
+  } cases[] = {
+      {6, 0, 1},  // duration 0
+      {7, 0, 4},  // duration 3
+      {7, 2, 8},  // duration 7
+  };
+  for (const auto& c : cases) {
+    PlayerInit();
+    SetMove(c.set);
+    SetMoveFrame(c.frame);
+    EXPECT_EQ(UpdatesInFrame(), c.updates) << "set " << c.set << " frame " << c.frame;
+  }
+}
+
+TEST_F(PlayerEngineTest, AttackFromIdleByDirection) {
+  const struct {
+    const char* what;
+    int held[2];
+    bool facingRight;
+    int move;
+  } cases[] = {
+      {"alone", {-1, -1}, false, 9},
+      {"down", {SlotDown, -1}, false, 9},
+      {"up", {SlotUp, -1}, false, 10},
+      {"forward", {SlotLeft, -1}, false, 11},
+      {"back", {SlotRight, -1}, false, 11},
+      {"back, facing right", {SlotLeft, -1}, true, 11},
+      // Up enters set 10 first; the side test then reads set 10's first frame,
+      // which cancels into nothing.
+      {"up and forward", {SlotUp, SlotLeft}, false, 10},
+  };
+  for (const auto& c : cases) {
+    PlayerInit();
+    if (c.facingRight) player.flags |= FacingRight;
+    ReleaseAll();
+    for (int slot : c.held)
+      if (slot >= 0) Hold(slot);
+    Press(Attack);
+    PlayerUpdate();
+    EXPECT_EQ(player.move, c.move) << c.what;
+  }
+}
+
+TEST_F(PlayerEngineTest, BomberNeedsAFullGauge) {
+  const struct {
+    float gauge;
+    int move;
+    float after;
+  } cases[] = {
+      {99.99f, 1, 99.99f},
+      {100.0f, 8, 0.0f},
+  };
+  for (const auto& c : cases) {
+    PlayerInit();
+    player.bomberGauge = c.gauge;
+    ReleaseAll();
+    Press(Bomber);
+    PlayerUpdate();
+    EXPECT_EQ(player.move, c.move) << c.gauge;
+    EXPECT_FLOAT_EQ(player.bomberGauge, c.after) << c.gauge;
+  }
+}
+
+TEST_F(PlayerEngineTest, GaugeIsHeldWithinZeroAndHundred) {
+  AddBomberGauge(150.0f);
+  EXPECT_FLOAT_EQ(player.bomberGauge, 100.0f);
+  AddBomberGauge(-0.25f);
+  EXPECT_FLOAT_EQ(player.bomberGauge, 99.75f);
+  AddBomberGauge(-1000.0f);
+  EXPECT_FLOAT_EQ(player.bomberGauge, 0.0f);
+}
+
+TEST_F(PlayerEngineTest, WalkingStopsAtTheStageEdge) {
+  player.position.x = -6.3f;
+  Hold(SlotLeft);
+  Run(20);
+  EXPECT_EQ(player.move, 2);
+  EXPECT_EQ(player.position.x, -6.5f);
+  EXPECT_EQ(player.world.m[3][0], -6.5f);
+  ReleaseAll();
+  player.position.x = 6.45f;
+  Hold(SlotRight);
+  Run(3);
+  EXPECT_EQ(player.position.x, 6.5f);
+  EXPECT_NE(player.flags & FacingRight, 0u);
+}
+
+TEST_F(PlayerEngineTest, AttackWithActiveTimeSixIsTestedSevenTimes) {
+  Press(Attack);
+  PlayerUpdate();  // set 9 frame 0
+  ReleaseAll();
+  ASSERT_EQ(player.move, 9);
+  PlayerUpdate();
+  PlayerUpdate();
+  PlayerUpdate();  // frame 1 arms attack 0
+  ASSERT_EQ(player.frameIndex, 1);
+  ASSERT_EQ(player.attack, &PlayerAttacks[0]);
+  ASSERT_EQ(PlayerAttacks[0].active, 6);
+  EXPECT_EQ(player.attackShape.flags, HitShapeInUse | HitShapeKindAttack | HitShapeSphere);
+  // Facing -x mirrors the sphere's offset.
+  EXPECT_FLOAT_EQ(player.attackShape.pointA.x, -0.4f);
+  int tests = 1;
+  while (player.attack != nullptr) {
+    PlayerUpdate();
+    ++tests;
+  }
+  EXPECT_EQ(tests, 7);
+  EXPECT_EQ(player.attackShape.flags, 0u);
+  EXPECT_EQ(player.move, 9);  // the frames moved on inside the set
+}
+
+TEST_F(PlayerEngineTest, FrameChangeKeepsTheAttackSetChangeDropsIt) {
+  Press(Attack);
+  PlayerUpdate();
+  ReleaseAll();
+  Run(3);  // frame 1 arms attack 0
+  ASSERT_NE(player.attack, nullptr);
+  Run(2);  // frame 2 of the same set
+  ASSERT_EQ(player.frameIndex, 2);
+  EXPECT_EQ(player.attack, &PlayerAttacks[0]);
+  // Up cancels into set 10, whose first frame arms nothing: the attack is gone
+  // before that frame runs.
+  Hold(SlotUp);
+  Press(Attack);
+  PlayerUpdate();
+  EXPECT_EQ(player.move, 10);
+  EXPECT_EQ(player.attack, nullptr);
+  EXPECT_EQ(player.attackShape.flags, 0u);
+}
+
+TEST_F(PlayerEngineTest, ControlLockReturnsAWalkerToIdleAndIgnoresButtons) {
+  Hold(SlotRight);
+  Run(3);
+  ASSERT_EQ(player.move, 2);
+  const float x = player.position.x;
+  player.flags |= ControlLocked;
+  Press(Attack);
+  Press(Jump);
+  player.bomberGauge = 100.0f;
+  Press(Bomber);
+  PlayerUpdate();
+  EXPECT_EQ(player.move, 1);
+  EXPECT_EQ(player.position.x, x);
+  EXPECT_FLOAT_EQ(player.bomberGauge, 100.0f);
+  inputState.codes[settings.buttonMap[Attack]] = ButtonPressed;
+  PlayerUpdate();
+  EXPECT_EQ(player.move, 1);
+}
+
+TEST_F(PlayerEngineTest, WholeFirstStrikeEndsWhereItStarted) {
+  player.position.x = 1.0f;
+  Press(Attack);
+  PlayerUpdate();
+  ReleaseAll();
+  ASSERT_EQ(player.move, 9);
+  float furthest = 1.0f;
+  for (int n = 0; n < 100 && player.move == 9; ++n) {
+    PlayerUpdate();
+    if (player.position.x < furthest) furthest = player.position.x;
+  }
+  EXPECT_EQ(player.move, 1);
+  EXPECT_NEAR(furthest, 0.45f, 1e-5f);  // facing -x: 0.1 + 0.1 + 0.35 forward
+  EXPECT_NEAR(player.position.x, 1.0f, 1e-5f);
+}
+
+TEST_F(PlayerEngineTest, JumpsRiseFallAndLand) {
+  Press(Jump);
+  PlayerUpdate();
+  ReleaseAll();
+  EXPECT_EQ(player.move, 3);
+  EXPECT_FLOAT_EQ(player.position.y, 0.15f);
+  int updates = 0;
+  while (player.move == 3 && updates < 200) {
+    PlayerUpdate();
+    ++updates;
+  }
+  EXPECT_EQ(player.move, 1);
+  EXPECT_EQ(player.position.y, 0.0f);
+  EXPECT_EQ(player.velocityY, 0.0f);
+  // With down held on level ground the drop lands in the same update.
+  Hold(SlotDown);
+  Press(Jump);
+  PlayerUpdate();
+  ReleaseAll();
+  EXPECT_EQ(player.move, 1);
+  EXPECT_EQ(player.previousMove, 1);
+  // In the air a second jump is the air jump; with down held it is refused.
+  PlayerInit();
+  Press(Jump);
+  PlayerUpdate();
+  ReleaseAll();
+  Run(5);
+  Hold(SlotDown);
+  Press(Jump);
+  PlayerUpdate();
+  EXPECT_EQ(player.move, 3);
+  ReleaseAll();
+  Press(Jump);
+  PlayerUpdate();
+  EXPECT_EQ(player.move, 5);
+  EXPECT_FLOAT_EQ(player.velocityY, 0.15f - 0.0098f);
+}
+
+TEST_F(PlayerEngineTest, GlideLoopsOnItsLastFrameAndLandsSliding) {
+  player.position.y = 5.0f;
+  SetMove(19);
+  int loops = 0;
+  int lastTime = 0;
+  int updates = 0;
+  while (player.move == 19 && updates < 500) {
+    PlayerUpdate();
+    ++updates;
+    if (player.move != 19) break;
+    EXPECT_LE(player.frameIndex, 4);
+    if (player.frameIndex == 4 && player.frameTime < lastTime) ++loops;
+    lastTime = player.frameIndex == 4 ? player.frameTime : 0;
+  }
+  EXPECT_GE(loops, 2);
+  EXPECT_EQ(player.move, 7);
+  EXPECT_EQ(player.position.y, 0.0f);
+}
+
+TEST_F(PlayerEngineTest, BomberFreezesEnemiesAndEndsByLanding) {
+  player.bomberGauge = 100.0f;
+  Press(Bomber);
+  PlayerUpdate();
+  ReleaseAll();
+  ASSERT_EQ(player.move, 8);
+  gameState.enemyFreeze = 0;
+  PlayerUpdate();  // frame 1 freezes
+  EXPECT_EQ(player.frameIndex, 1);
+  EXPECT_EQ(gameState.enemyFreeze, 1);
+  bool armed = false;
+  int updates = 0;
+  while (player.move == 8 && updates < 400) {
+    PlayerUpdate();
+    ++updates;
+    if (player.attack == &PlayerAttacks[4]) armed = true;
+  }
+  EXPECT_TRUE(armed);
+  EXPECT_EQ(player.move, 6);  // the last frame lands heavily
+}
+
+// A square of floor at height y spanning x0..x1 across the depth line z = 0.
+void AddFloor(Model& m, float x0, float x1, float y) {
+  const uint16_t base = static_cast<uint16_t>(m.positions.size());
+  m.positions.insert(m.positions.end(), {{x0, y, -1}, {x0, y, 1}, {x1, y, 1}, {x1, y, -1}});
+  for (uint16_t i : {0, 1, 2, 0, 2, 3}) m.indices.push_back(static_cast<uint16_t>(base + i));
+}
+
+TEST_F(PlayerEngineTest, GroundComesFromTheFloorModel) {
+  Model floor{};
+  AddFloor(floor, -1.0f, 1.0f, 1.0f);    // a raised step in the middle
+  AddFloor(floor, 2.0f, 3.0f, -0.5f);    // a dip, counted as 0
+  stage.floorModel = &floor;
+  const struct {
+    float x;
+    float ground;
+  } cases[] = {{0.0f, 1.0f}, {2.5f, 0.0f}, {5.0f, 0.0f}};
+  for (const auto& c : cases) {
+    PlayerInit();
+    player.position = Vec3{c.x, 3.0f, 0.0f};
+    SetMove(4);
+    PlayerUpdate();
+    EXPECT_FLOAT_EQ(player.groundY, c.ground) << c.x;
+  }
+  // Standing on the step and walking off it starts a fall.
+  PlayerInit();
+  player.position = Vec3{0.9f, 1.0f, 0.0f};
+  player.flags |= FacingRight;
+  PlayerUpdate();
+  EXPECT_EQ(player.move, 1);
+  EXPECT_FLOAT_EQ(player.position.y, 1.0f);
+  Hold(SlotRight);
+  int updates = 0;
+  while (player.move != 4 && updates < 20) {
+    PlayerUpdate();
+    ++updates;
+  }
+  EXPECT_EQ(player.move, 4);
+  EXPECT_GT(player.position.x, 1.0f);
+  // Jump with down on the step: the drop's first frame takes her below the step's
+  // surface before the ground is measured, so she falls through to the floor.
+  PlayerInit();
+  player.position = Vec3{0.0f, 1.0f, 0.0f};
+  PlayerUpdate();
+  Hold(SlotDown);
+  Press(Jump);
+  PlayerUpdate();
+  ReleaseAll();
+  EXPECT_EQ(player.move, 4);
+  EXPECT_FLOAT_EQ(player.groundY, 0.0f);
+  EXPECT_FLOAT_EQ(player.position.y, 0.95f);
+  Run(60);
+  EXPECT_EQ(player.move, 1);
+  EXPECT_EQ(player.position.y, 0.0f);
+}
+
+}  // namespace
+}  // namespace nimbrel
