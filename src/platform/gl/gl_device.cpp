@@ -148,18 +148,6 @@ GLenum CompareGL(uint32_t f) {
   return GL_ALWAYS;
 }
 
-GLenum PrimitiveGL(Primitive p) {
-  switch (p) {
-    case Primitive::PointList: return GL_POINTS;
-    case Primitive::LineList: return GL_LINES;
-    case Primitive::LineStrip: return GL_LINE_STRIP;
-    case Primitive::TriangleList: return GL_TRIANGLES;
-    case Primitive::TriangleStrip: return GL_TRIANGLE_STRIP;
-    case Primitive::TriangleFan: return GL_TRIANGLE_FAN;
-  }
-  return GL_TRIANGLES;
-}
-
 GLenum TextureArgGL(uint32_t arg) {
   switch (static_cast<TextureArg>(arg)) {
     case TextureArg::Diffuse: return GL_PRIMARY_COLOR;
@@ -1188,6 +1176,20 @@ std::unique_ptr<Device> Finish(std::unique_ptr<GLDevice> device, std::string* er
   return device;
 }
 
+// Starts SDL video for a device that never shows anything: SDL's offscreen
+// driver (EGL, no display needed) unless the caller chose a driver or video is
+// already running.
+int InitOffscreenVideo() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) || SDL_getenv("SDL_VIDEODRIVER")) return SDL_InitSubSystem(SDL_INIT_VIDEO);
+  const char* previous = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const std::string saved = previous ? previous : "";
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  int result = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, previous ? saved.c_str() : nullptr);
+  if (result != 0) result = SDL_InitSubSystem(SDL_INIT_VIDEO);  // no offscreen driver in this SDL
+  return result;
+}
+
 }  // namespace
 
 std::unique_ptr<Device> CreateGLDevice(SDL_Window* window, std::string* error) {
@@ -1199,7 +1201,7 @@ std::unique_ptr<Device> CreateGLDevice(SDL_Window* window, std::string* error) {
 }
 
 std::unique_ptr<Device> CreateOffscreenGLDevice(std::string* error) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (InitOffscreenVideo() != 0) {
     if (error) *error = std::string("cannot start the video system: ") + SDL_GetError();
     return nullptr;
   }
