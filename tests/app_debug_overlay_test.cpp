@@ -7,8 +7,10 @@
 
 #include "app/debug_overlay.h"
 #include "app/shell.h"
+#include "enemy/enemy.h"
 #include "files/settings.h"
 #include "platform/null/recording_device.h"
+#include "player/player.h"
 #include "render/device.h"
 
 namespace nimbrel {
@@ -22,10 +24,13 @@ class DebugOverlay : public ::testing::Test {
     ASSERT_EQ(CreateRenderDevice(&device_, false), 1);
     savedSettings_ = settings;
     savedStats_ = frameStats;
-    savedSources_ = debugHitShapeSources;
+    savedAttack_ = player.attackShape;
+    savedBody_ = player.bodyShape;
     settings.configFlags = 0;
     settings.debugFlags = 0;
-    debugHitShapeSources = DebugHitShapeSources{};
+    DisarmHitShape(&player.attackShape);
+    DisarmHitShape(&player.bodyShape);
+    for (Enemy& e : enemyPool) e.flags = 0;
     MatrixIdentity(&world_);
     attack_ = HitShape{0x13, &world_, {1, 0, 0}, nullptr, {0, 0, 0}, 1.0f};
     body_ = HitShape{0x15, &world_, {0, 1, 0}, nullptr, {0, 0, 0}, 0.5f};
@@ -34,13 +39,19 @@ class DebugOverlay : public ::testing::Test {
   void TearDown() override {
     settings = savedSettings_;
     frameStats = savedStats_;
-    debugHitShapeSources = savedSources_;
+    player.attackShape = savedAttack_;
+    player.bodyShape = savedBody_;
+    for (Enemy& e : enemyPool) {
+      e.flags = 0;
+      DisarmHitShape(&e.bodyShape);
+      DisarmHitShape(&e.attackShape);
+    }
     ReleaseRenderDevice();
   }
   RecordingDevice device_;
   Settings savedSettings_{};
   FrameStats savedStats_{};
-  DebugHitShapeSources savedSources_{};
+  HitShape savedAttack_{}, savedBody_{};
   Matrix world_{};
   HitShape attack_{}, body_{};
 };
@@ -59,7 +70,7 @@ TEST(DebugOverlayText, FormatsFpsAndLoad) {
 }
 
 TEST_F(DebugOverlay, BothSwitchesClearDrawNothingAndLeaveDepthAlone) {
-  debugHitShapeSources.playerBody = &body_;
+  player.bodyShape = body_;
   device_.SetRenderState(RenderState::ZEnable, 0);
   device_.SetRenderState(RenderState::FogEnable, 1);
   settings.configFlags = FlagFastForward | FlagNoEffects;  // other bits do not count
@@ -95,16 +106,17 @@ TEST_F(DebugOverlay, FpsLineDrawsShadowThenGreenWithoutDepthTest) {
 }
 
 TEST_F(DebugOverlay, HitShapesOfTheHeroineThenEveryEnemyInPoolOrder) {
-  static HitShape enemyShapes[3];
-  MatrixIdentity(&world_);
-  enemyShapes[0] = HitShape{0x15, &world_, {5, 0, 0}, nullptr, {0, 0, 0}, 0.5f};
-  enemyShapes[1] = HitShape{0x1D, &world_, {6, 0, 0}, nullptr, {0, 0, 0}, 0.5f};  // excluded: magenta
-  enemyShapes[2] = HitShape{};                                                   // not armed: nothing
-  debugHitShapeSources.playerAttack = &attack_;
-  debugHitShapeSources.playerBody = &body_;
-  debugHitShapeSources.listEnemyShapes = [](std::vector<const HitShape*>& out) {
-    for (const HitShape& s : enemyShapes) out.push_back(&s);
-  };
+  player.attackShape = attack_;
+  player.bodyShape = body_;
+  // Slot 1 is free: its armed shapes are not drawn. Slot 3's body is excluded
+  // (magenta) and its attack armed (red); slot 5 has only its body.
+  enemyPool[1].flags = 0;
+  enemyPool[1].bodyShape = body_;
+  enemyPool[3].flags = EnemyAlive;
+  enemyPool[3].bodyShape = HitShape{0x1D, &world_, {6, 0, 0}, nullptr, {0, 0, 0}, 0.5f};
+  enemyPool[3].attackShape = HitShape{0x13, &world_, {7, 0, 0}, nullptr, {0, 0, 0}, 0.5f};
+  enemyPool[5].flags = EnemyAlive;
+  enemyPool[5].bodyShape = HitShape{0x15, &world_, {5, 0, 0}, nullptr, {0, 0, 0}, 0.5f};
   for (uint32_t configFlags : {0u, static_cast<uint32_t>(FlagDebugOverlay)}) {
     SCOPED_TRACE(configFlags);
     settings.configFlags = configFlags;
@@ -116,7 +128,8 @@ TEST_F(DebugOverlay, HitShapesOfTheHeroineThenEveryEnemyInPoolOrder) {
       EXPECT_EQ(d.State(RenderState::ZEnable), 0u);
       if (d.kind == DrawKind::Primitive3D) circleColours.push_back(d.vertices3D[0].color);
     }
-    EXPECT_EQ(circleColours, (std::vector<uint32_t>{0xFFFF0000, 0xFF0000FF, 0xFF0000FF, 0xFFFF00FF}));
+    EXPECT_EQ(circleColours,
+              (std::vector<uint32_t>{0xFFFF0000, 0xFF0000FF, 0xFFFF00FF, 0xFFFF0000, 0xFF0000FF}));
     EXPECT_EQ(device_.GetRenderState(RenderState::ZEnable), 1u);
     // The 3D lines switch fog off and leave it off, also after the text.
     EXPECT_EQ(device_.GetRenderState(RenderState::FogEnable), 0u);

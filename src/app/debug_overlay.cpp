@@ -3,12 +3,13 @@
 #include <cstdio>
 
 #include "app/shell.h"
+#include "enemy/enemy.h"
 #include "files/settings.h"
+#include "player/player.h"
 #include "render/device.h"
+#include "render/hit_shape.h"
 
 namespace nimbrel {
-
-DebugHitShapeSources debugHitShapeSources;
 
 std::string FormatFpsLine(int32_t fps, float load) {
   char line[64];
@@ -29,13 +30,12 @@ void DrawDebugOverlay() {
     DrawDebugText(line.c_str(), 10, 10, 200, 16, 0xFF00FF00);
   }
   if (shapes) {
-    DrawHitShape(debugHitShapeSources.playerAttack);
-    DrawHitShape(debugHitShapeSources.playerBody);
-    if (debugHitShapeSources.listEnemyShapes != nullptr) {
-      static std::vector<const HitShape*> enemyShapes;  // kept to spare an allocation a frame
-      enemyShapes.clear();
-      debugHitShapeSources.listEnemyShapes(enemyShapes);
-      for (const HitShape* shape : enemyShapes) DrawHitShape(shape);
+    DrawHitShape(&player.attackShape);
+    DrawHitShape(&player.bodyShape);
+    for (const Enemy& enemy : enemyPool) {
+      if ((enemy.flags & EnemyAlive) == 0) continue;  // a free slot
+      DrawHitShape(&enemy.bodyShape);
+      DrawHitShape(&enemy.attackShape);
     }
   }
   device->SetRenderState(gfx::RenderState::ZEnable, 1);
