@@ -377,8 +377,13 @@ void DrawDebugText(const char* text, int x, int y, int w, int h, uint32_t color)
         const int glyph = (len == 1 && b >= 0x20 && b < 0x7F) ? b - 0x20 : '?' - 0x20;
         i += len;
         if (glyph != 0) {
-          const float u0 = static_cast<float>((glyph % kDebugColumns) * kDebugCellWidth) / kDebugTextureWidth;
-          const float v0 = static_cast<float>((glyph / kDebugColumns) * kDebugCellHeight) / kDebugTextureHeight;
+          // Pixel centres sit on whole coordinates: half a texel across and a
+          // quarter texel down (each texel row covers two pixel rows) keep every
+          // sample inside its texel.
+          const float u0 =
+              (static_cast<float>((glyph % kDebugColumns) * kDebugCellWidth) + 0.5f) / kDebugTextureWidth;
+          const float v0 =
+              (static_cast<float>((glyph / kDebugColumns) * kDebugCellHeight) + 0.25f) / kDebugTextureHeight;
           const float u1 = u0 + static_cast<float>(kDebugCellWidth) / kDebugTextureWidth;
           const float v1 = v0 + static_cast<float>(kDebugCellHeight) / kDebugTextureHeight;
           const float x0 = static_cast<float>(penX), y0 = static_cast<float>(lineY);
