@@ -16,7 +16,9 @@ namespace {
 
 using namespace gfx;
 
-void DrawSpriteFrame(Device& device, TextureId sheet, int sprites) {
+// alternate: the blend mode changes from one sprite to the next (the worst
+// case); otherwise three runs of equal state, as text and HUD draw.
+void DrawSpriteFrame(Device& device, TextureId sheet, int sprites, bool alternate) {
   device.BeginScene();
   device.Clear(ClearTarget | ClearZBuffer, 0xFF203040, 1.0f);
   for (int i = 0; i < sprites; ++i) {
@@ -29,7 +31,8 @@ void DrawSpriteFrame(Device& device, TextureId sheet, int sprites) {
     device.SetRenderState(RenderState::AlphaBlendEnable, 1);
     device.SetRenderState(RenderState::SrcBlend, static_cast<uint32_t>(BlendFactor::SrcAlpha));
     device.SetRenderState(RenderState::DestBlend,
-                          static_cast<uint32_t>(i % 4 ? BlendFactor::InvSrcAlpha : BlendFactor::One));
+                          static_cast<uint32_t>((alternate ? i % 2 : i * 3 / sprites % 2) ? BlendFactor::One
+                                                                                           : BlendFactor::InvSrcAlpha));
     device.SetRenderState(RenderState::ZEnable, 0);
     device.SetRenderState(RenderState::FogEnable, 0);
     device.SetTexture(sheet);
@@ -61,22 +64,22 @@ void BM_GLSprites1000(benchmark::State& state) {
     return;
   }
   const TextureId sheet = MakeSheet(*device);
-  for (auto _ : state) DrawSpriteFrame(*device, sheet, 1000);
+  for (auto _ : state) DrawSpriteFrame(*device, sheet, 1000, state.range(0) != 0);
   state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_GLSprites1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GLSprites1000)->ArgName("alternate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_RecordingSprites1000(benchmark::State& state) {
   RecordingDevice device;
   device.SetLogging(state.range(0) != 0);
   const TextureId sheet = MakeSheet(device);
   for (auto _ : state) {
-    DrawSpriteFrame(device, sheet, 1000);
+    DrawSpriteFrame(device, sheet, 1000, true);
     device.ClearLog();
   }
   state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_RecordingSprites1000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordingSprites1000)->ArgName("logging")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_GLLitMesh(benchmark::State& state) {
   std::string error;
