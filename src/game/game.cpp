@@ -1,6 +1,6 @@
-// Minimal scene until the game scene lands.
 #include "game/game.h"
 
+#include "files/settings.h"
 #include "platform/gfx.h"
 #include "platform/platform.h"
 
@@ -9,6 +9,14 @@ namespace nimbrel {
 GameState gameState;
 uint32_t RunFlags;
 int32_t sceneFrame;
+
+int32_t EffectiveDifficulty() {
+  if (RunFlags & Endless) return 4;
+  int32_t d = SettingsDifficulty();
+  return (d >= 2 && d <= 4) ? d : 2;
+}
+
+int32_t EndlessDayBonus(int32_t) { return 0; }
 
 void GameInit(int32_t startDay) {
   gameState = GameState{};
@@ -24,5 +32,7 @@ void GameDraw() {
 }
 
 void GameTeardown() {}
+
+void UpdatePhase() {}
 
 }  // namespace nimbrel
