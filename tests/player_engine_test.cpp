@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "enemy/enemy.h"
 #include "files/settings.h"
 #include "game/game.h"
 #include "input/input.h"
@@ -171,6 +172,30 @@ TEST_F(PlayerEngineTest, AttackWithActiveTimeSixIsTestedSevenTimes) {
   EXPECT_EQ(tests, 7);
   EXPECT_EQ(player.attackShape.flags, 0u);
   EXPECT_EQ(player.move, 9);  // the frames moved on inside the set
+}
+
+TEST_F(PlayerEngineTest, AnArmingHitsEachEnemyOnce) {
+  ClearEnemies();
+  // Two enemies inside the first strike's sphere (in front, facing -x), one behind
+  // her out of reach, and one in reach but not alive.
+  const Vec3 near1{-0.4f, 0.0f, 0.0f}, near2{-0.6f, 0.2f, 0.0f}, far{3.0f, 0.0f, 0.0f};
+  Enemy* a = SpawnEnemy(0, &near1);
+  Enemy* b = SpawnEnemy(0, &near2);
+  Enemy* c = SpawnEnemy(0, &far);
+  Enemy* dead = SpawnEnemy(0, &near1);
+  ASSERT_TRUE(a && b && c && dead);
+  dead->flags &= ~EnemyAlive;
+  Press(Attack);
+  PlayerUpdate();
+  ReleaseAll();
+  Run(3);  // the arming update tests at once
+  ASSERT_EQ(player.attack, &PlayerAttacks[0]);
+  auto slot = [](const Enemy* e) { return e - enemyPool.data(); };
+  EXPECT_EQ(player.hitList[slot(a)], a);
+  EXPECT_EQ(player.hitList[slot(b)], b);
+  EXPECT_EQ(player.hitList[slot(c)], nullptr);
+  EXPECT_EQ(player.hitList[slot(dead)], nullptr);
+  ClearEnemies();
 }
 
 TEST_F(PlayerEngineTest, FrameChangeKeepsTheAttackSetChangeDropsIt) {

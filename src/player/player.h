@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/math.h"
+#include "game/scoring.h"
 #include "render/hit_shape.h"
 
 namespace nimbrel {
@@ -44,6 +45,7 @@ struct Player {
   const Enemy* hitList[kPlayerHitListSize];
   HitShape bodyShape;    // sphere at world * (0, 1, 0), radius 0.5
   float bomberGauge;     // 0..100
+  ComboRecord combos[kPlayerComboCount];  // the open combos; the scoring code owns them
 };
 
 extern Player player;
