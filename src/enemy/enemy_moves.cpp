@@ -2,7 +2,18 @@
 
 #include <cstddef>
 
+#include "effects/effect2d.h"
+#include "effects/effect3d.h"
 #include "enemy/enemy.h"
+#include "files/settings.h"
+#include "game/game.h"
+#include "game/scoring.h"
+#include "player/player.h"
+#include "polyfx/polyfx.h"
+#include "render/hit_shape.h"
+#include "render/texture.h"
+#include "sound/sound_effects.h"
+#include "stage/camera.h"
 
 namespace nimbrel {
 
@@ -83,8 +94,222 @@ int32_t EnemyMoveSetLength(int32_t set) {
   return length;
 }
 
-void StartEnemyEffect(int32_t, const Vec3*) {}
+namespace {
 
-void HitEnemy(Enemy*, const AttackDef*, const HitShape*, const HitShape*, int32_t, int32_t) {}
+constexpr float kRandomSpread = 0.6f;
+
+Vec3 Offset(const Vec3& p, float dx, float dy, float dz) { return Vec3{p.x + dx, p.y + dy, p.z + dz}; }
+
+// The blast of an exploding enemy.
+void StartBlast(const Vec3& at) {
+  const Vec3 p = Offset(at, 0, 1, 0);
+  if (!(settings.configFlags & FlagNoFrameBuffer)) SpawnDiscSet(kD1, p);
+  SpawnRingSet(kR4, p);
+  SpawnRingSet(kR5, p);
+  SpawnRingSet(kR6, p);
+  SpawnTrailsT4T8(p, RandomFloat(0.0f, 360.0f));
+  for (int k = 0; k < 2; ++k) {
+    const float x = RandomFloat(-1.0f, 1.0f);
+    const float y = RandomFloat(-1.0f, 1.0f);
+    const float z = RandomFloat(-1.0f, 1.0f);
+    SpawnEffect3DFacing(1, 6, MeshSonicWave, &p, Vec3{x, y, z});
+  }
+  CameraShake(0.1f, 0.1f, 0, 4, 15);
+}
+
+}  // namespace
+
+void StartEnemyEffect(int32_t kind, const Vec3* position) {
+  switch (kind) {
+    case 0:
+      StartBlast(*position);
+      break;
+    case 1: {  // thud on the ground
+      const Vec3 p = Offset(*position, 0, 1, 0);
+      SpawnEffect3DTurned(3, 8, MeshMissileSmoke, &p, Vec3{0, 0, kRandomAngle});
+      break;
+    }
+    case 2: {  // heavy fall
+      const Vec3 p = Offset(*position, 0, 1, 0);
+      SpawnEffect3D(1, 17, MeshSonicWave, &p);
+      SpawnEffect3DTurned(12, 18, MeshMissileSmoke, &p, Vec3{0, 0, kRandomAngle});
+      SpawnEffect3DFacing(1, 19, MeshShotHit, &p, Vec3{0, 1, 0});
+      SpawnEffect3DFacing(1, 20, MeshShotHit, &p, Vec3{0, 1, 0});
+      SpawnEffect3D(32, 21, MeshSphere3, &p);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+namespace {
+
+// Sparks thrown along the hit direction, each turned off it by up to 0.6 on every axis.
+void SpawnSpread(int32_t count, int32_t script, int32_t mesh, const Vec3& at, const Vec3& d) {
+  for (int32_t i = 0; i < count; ++i) {
+    const float x = RandomFloat(-kRandomSpread, kRandomSpread);
+    const float y = RandomFloat(-kRandomSpread, kRandomSpread);
+    const float z = RandomFloat(-kRandomSpread, kRandomSpread);
+    SpawnEffect3DFacing(1, script, mesh, &at, Vec3{d.x + x, d.y + y, d.z + z});
+  }
+}
+
+void StartHitEffect(int32_t kind, const Vec3& h, const Vec3& d) {
+  switch (kind) {
+    case 0:
+      SpawnEffect3D(1, 1, MeshSphere3, &h);
+      SpawnEffect3DFacing(1, 2, MeshSphere3, &h, d);
+      SpawnEffect3D(16, 4, MeshSphere3, &h);
+      SpawnSpread(8, 3, MeshSphere3, h, d);
+      break;
+    case 1:
+      SpawnEffect3D(1, 1, MeshSphere3, &h);
+      SpawnEffect3D(1, 9, MeshShotHit, &h);
+      SpawnEffect3D(1, 10, MeshShotHit, &h);
+      SpawnEffect3DFacing(1, 12, MeshSphere3, &h, d);
+      SpawnEffect3D(16, 11, MeshSphere3, &h);
+      SpawnSpread(8, 3, MeshSphere3, h, d);
+      SpawnRingSet(kR1, h);
+      break;
+    case 2: {
+      SpawnEffect3D(1, 1, MeshSphere3, &h);
+      SpawnEffect3D(16, 5, MeshSphere3, &h);
+      SpawnRingSet(kR2, h);
+      const uint32_t tail = DrawTrailTailT1();
+      SpawnTrailT1(h, tail, RandomFloat(0.0f, 360.0f));
+      break;
+    }
+    case 3:
+      SpawnEffect3D(1, 1, MeshSphere3, &h);
+      SpawnEffect3D(8, 7, MeshSphere3, &h);
+      break;
+    case 4: {
+      SpawnEffect3D(2, 33, MeshSphere2, &h);
+      SpawnEffect3D(1, 32, MeshSphere2, &h);
+      SpawnEffect3DFacing(1, 12, MeshSphere2, &h, d);
+      SpawnEffect3DFacing(1, 26, MeshSonicWave, &h, Vec3{0, 0, -1});
+      SpawnEffect3DFacing(1, 26, MeshSonicWave, &h, Vec3{0, 0, 1});
+      SpawnEffect3D(12, 34, MeshSphere2, &h);
+      SpawnEffect3D(8, 35, MeshSphere2, &h);
+      // One tail colour and one tilt for both arms and the ring.
+      const uint32_t tail = DrawTrailTailT2T3();
+      const float tilt = RandomInt(0, 2) ? 15.0f : -15.0f;
+      SpawnTrailsT2T3(h, tail, tilt, RandomFloat(0.0f, 360.0f));
+      SpawnRingR3(h, tilt, tail);
+      break;
+    }
+    case 5:
+      SpawnEffect3D(2, 33, MeshSphere2, &h);
+      SpawnEffect3D(1, 32, MeshSphere2, &h);
+      SpawnEffect3D(12, 34, MeshSphere2, &h);
+      SpawnEffect3D(8, 35, MeshSphere2, &h);
+      break;
+    case 6:
+      SpawnEffect3D(1, 1, MeshSphere3, &h);
+      SpawnEffect3D(1, 9, MeshShotHit, &h);
+      SpawnEffect3D(1, 10, MeshShotHit, &h);
+      SpawnEffect3DFacing(1, 47, MeshSonicWave, &h, d);
+      SpawnEffect3D(16, 4, MeshSphere3, &h);
+      SpawnSpread(8, 3, MeshSphere3, h, d);
+      break;
+    default:
+      break;
+  }
+}
+
+// First matching row of the reaction table; the columns are an airborne enemy,
+// one with life left, and one without.
+struct ReactionRow {
+  int32_t attackFlag;
+  int32_t airborne, alive, spent;
+};
+
+constexpr ReactionRow kReactions[] = {
+    {AttackKnocksBack, EnemyFlungBack, EnemyKnockedBack, EnemyKnockedBack},
+    {AttackFlings,     EnemyFlungBack, EnemyFlungBack,   EnemyFlungBack},
+    {AttackFlingsLow,  EnemyFlungLow,  EnemyFlungLow,    EnemyFlungLow},
+    {AttackFlingsDown, EnemyFlungDown, EnemyFlungDown,   EnemyFlungDown},
+    {AttackFlingsUp,   EnemyFlungUp,   EnemyFlungUp,     EnemyFlungUp},
+    {AttackLaunches,   EnemyLaunched,  EnemyLaunched,    EnemyLaunched},
+    {0,                EnemyFlungBack, EnemyFlinch,      EnemyKnockedBack},  // none of these
+};
+
+int32_t ReactionSet(const Enemy& e, int32_t attackFlags) {
+  const bool airborne = e.frame && (e.frame->flags & EnemyAirborne);
+  for (const ReactionRow& row : kReactions) {
+    if (row.attackFlag != 0 && !(attackFlags & row.attackFlag)) continue;
+    if (airborne) return row.airborne;
+    return e.life > 0 ? row.alive : row.spent;
+  }
+  return EnemyFlinch;
+}
+
+}  // namespace
+
+void HitEnemy(Enemy* enemy, const AttackDef* attack, const HitShape* attackShape, const HitShape* enemyShape,
+              int32_t damage, int32_t stamp) {
+  const bool heroineRight = (player.flags & FacingRight) != 0;
+
+  // 1. Geometry: the hit point halfway between the centres, and the direction the
+  // sparks fly, away from a point offset from the attack centre.
+  Vec3 a, b, h;
+  HitShapeWorldA(&a, attackShape);
+  HitShapeWorldA(&b, enemyShape);
+  Vec3Add(&h, &a, &b);
+  Vec3Scale(&h, &h, 0.5f);
+  Vec3 push = attack->push;
+  if (heroineRight) push.x = -push.x;
+  Vec3 turned = push;
+  if (attackShape->matrixA) Vec3TransformNormal(&turned, attackShape->matrixA, &push);
+  Vec3 from, away, d;
+  Vec3Add(&from, &a, &turned);
+  Vec3Sub(&away, &b, &from);
+  Vec3Normalize(&d, &away);
+
+  // 2. Life and the defeat points, paid once.
+  enemy->life -= damage;
+  if (enemy->life < 1 && !(enemy->flags & EnemyDefeated)) {
+    enemy->flags |= EnemyDefeated;
+    AddScore(300);
+  }
+
+  // 3. Facing: toward the attacker, so that the reaction sets carry it away.
+  bool right;
+  if (attack->flags & AttackFacesByHeroine) right = !heroineRight;
+  else right = b.x <= a.x;
+  if (attack->flags & AttackTurnsAbout) right = !right;
+  if (right) enemy->flags |= EnemyFacesRight;
+  else enemy->flags &= ~EnemyFacesRight;
+
+  // 4. Reaction.
+  SetEnemyMove(enemy, ReactionSet(*enemy, attack->flags));
+
+  // 5.
+  enemy->launchStamp = stamp;
+
+  // 6. Combo and chain, only when the hit has just started a combo-opening set.
+  if (enemy->frameTime == 0 && (enemy->frame->flags & EnemyOpensCombo)) {
+    if (enemy->combo) {
+      const int32_t hits = enemy->combo->hits;
+      enemy->combo->flags &= ~ComboOpen;  // closed without pay: the fresh record carries the hits on
+      enemy->combo = OpenCombo();
+      if (enemy->combo) enemy->combo->hits = hits;
+    } else {
+      if (attack->flags & AttackChains) {
+        if (stamp != gameState.chainStamp) gameState.chainCount = 0;
+        gameState.chainStamp = stamp;
+        CountChain();
+        ShowChainNotice(gameState.chainCount);
+      }
+      enemy->combo = OpenCombo();
+    }
+  }
+
+  // 7. Hit effects, 8. the hit sound, 9. the hit pause.
+  StartHitEffect(attack->hitEffect, h, d);
+  PlaySoundEffectAt(attack->hitSound, &h, 0);
+  if (attack->flags & AttackHitPause) gameState.hitStop = 8;
+}
 
 }  // namespace nimbrel
