@@ -53,7 +53,10 @@ AssetList MakeFontSheets() {
     // the left half of the cell; two-byte ones fill the part the 16-pixel advance covers.
     const bool narrow = code < 0x100;
     const double size = narrow ? 20.0 : 18.5;
-    const TextBox box = MeasureText(cr, utf8, kFontMono, size, false);
+    // Bold strokes read better at 20 pixels; the kanji stay regular so their
+    // dense strokes do not run together.
+    const bool bold = code < 0x889F;
+    const TextBox box = MeasureText(cr, utf8, kFontMono, size, bold);
     const double areaW = narrow ? 12.0 : 19.2;
     double x = x0 + (areaW - box.logW) / 2.0;
     // Symbols such as the long vowel mark have narrow ink; centre by ink when the
@@ -61,12 +64,12 @@ AssetList MakeFontSheets() {
     if (box.inkX + x < x0 + 0.5 || box.inkX + box.inkW + x > x0 + areaW + 1.5) {
       x = x0 + areaW / 2.0 - box.inkX - box.inkW / 2.0;
     }
-    const double y = y0 + 20.0 - box.baseline;  // a common baseline for every glyph
+    const double y = y0 + 18.5 - box.baseline;  // a common baseline, leaving room for "_"
     cairo_save(cr);
     cairo_rectangle(cr, x0, y0, 24, 24);
     cairo_clip(cr);
     cairo_new_path(cr);
-    TextPath(cr, utf8, kFontMono, size, false, x, y);
+    TextPath(cr, utf8, kFontMono, size, bold, x, y);
     SetColor(cr, kShadow);
     cairo_set_line_width(cr, 2.6);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);

@@ -1,0 +1,252 @@
+// The generated asset set: the generator writes the same bytes every time, and
+// the game's own loaders, with their own file tables, find and load every file
+// it names from the generated archives and tracks.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/math.h"
+#include "effects/effect3d.h"
+#include "platform/null/null_audio.h"
+#include "platform/null/recording_device.h"
+#include "platform/platform.h"
+#include "player/player.h"
+#include "render/device.h"
+#include "render/font.h"
+#include "render/model.h"
+#include "render/texture.h"
+#include "sound/music.h"
+#include "sound/sound_effects.h"
+#include "stage/stage.h"
+
+namespace nimbrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string MakeTempDir(const char* tag) {
+  std::string tmpl = (fs::temp_directory_path() / (std::string("nimbrel-assets-") + tag + "-XXXXXX")).string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  return ::mkdtemp(buf.data()) != nullptr ? std::string(buf.data()) : std::string();
+}
+
+// Runs the generator into dir/DATA; true when it succeeded.
+bool Generate(const std::string& dir) {
+  const std::string tool = std::string(NIMBREL_BINARY_DIR) + "/tools/assetgen/assetgen";
+  if (!fs::exists(tool)) {
+    ADD_FAILURE() << "the asset generator is not built: " << tool;
+    return false;
+  }
+  const std::string command = "'" + tool + "' '" + dir + "/DATA' > /dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file under a directory, relative and sorted.
+std::vector<std::string> ListFiles(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) out.push_back(fs::relative(entry.path(), dir).string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class AssetSetTest : public ::testing::Test {
+ protected:
+  // One generated set serves every test of the suite.
+  static void SetUpTestSuite() {
+    dir_ = MakeTempDir("a");
+    generated_ = !dir_.empty() && Generate(dir_);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+  void SetUp() override {
+    ASSERT_TRUE(generated_) << "the asset generator failed";
+    old_ = fs::current_path();
+    fs::current_path(dir_);  // the game's runtime folder: DATA/ under the working directory
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::current_path(old_, ec);
+  }
+
+  static std::string dir_;
+  static bool generated_;
+  fs::path old_;
+};
+std::string AssetSetTest::dir_;
+bool AssetSetTest::generated_ = false;
+
+TEST_F(AssetSetTest, GeneratingAgainGivesTheSameBytes) {
+  const std::string again = MakeTempDir("b");
+  ASSERT_FALSE(again.empty());
+  ASSERT_TRUE(Generate(again));
+  const std::vector<std::string> first = ListFiles(dir_ + "/DATA"), second = ListFiles(again + "/DATA");
+  EXPECT_EQ(first, second);
+  for (const std::string& name : first) {
+    EXPECT_TRUE(ReadAll(dir_ + "/DATA/" + name) == ReadAll(again + "/DATA/" + name)) << name << " differs";
+  }
+  std::error_code ec;
+  fs::remove_all(again, ec);
+}
+
+TEST_F(AssetSetTest, EveryPictureAndMeshTheGameNamesLoads) {
+  RecordingDevice device;
+  ASSERT_EQ(CreateRenderDevice(&device, false), 1);
+
+  ASSERT_EQ(LoadFont(), 1);
+  LoadCommonImage();
+  EXPECT_NE(commonImage, nullptr);
+  LoadEffectImages();
+  for (int i = 0; i < 6; ++i) EXPECT_NE(effectImages[i], nullptr) << "effect image " << i;
+
+  LoadEffectMeshes();
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_NE(effectMeshes[i], nullptr) << "effect mesh " << i;
+    for (uint32_t s = 0; s < effectMeshes[i]->materialCount; ++s) {
+      EXPECT_NE(effectMeshes[i]->textures[s], nullptr) << "effect mesh " << i << " subset " << s;
+    }
+  }
+
+  StageInit();
+  EXPECT_NE(stage.flareTexture, nullptr);
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_NE(stageModels[i], nullptr) << "stage model " << i;
+    // A stage subset that counts as self-lit would be drawn additively: none may.
+    for (uint32_t s = 0; s < stageModels[i]->materialCount; ++s) {
+      EXPECT_EQ(stageModels[i]->selfLit[s], 0) << "stage model " << i << " subset " << s;
+    }
+  }
+  // The sun, the sky and every stage set wear their textures.
+  for (int i : {0, 1, 2, 4, 6, 8}) {
+    int textured = 0;
+    for (Texture* t : stageModels[i]->textures) textured += t != nullptr;
+    EXPECT_GT(textured, 0) << "stage model " << i;
+  }
+
+  PlayerInit();
+  EXPECT_NE(player.textures[0], nullptr);
+  EXPECT_NE(player.textures[1], nullptr);
+
+  PlayerFree();
+  StageFree();
+  FreeEffectMeshes();
+  FreeEffectImages();
+  FreeCommonImage();
+  FreeFont();
+}
+
+// The characters stand on the floors by ray tests straight down: each floor must
+// face upward where its stage shows ground or a leaf pad, and the pads must let a
+// character below them reach the ground.
+TEST_F(AssetSetTest, FloorsCarryTheCharacters) {
+  RecordingDevice device;
+  ASSERT_EQ(CreateRenderDevice(&device, false), 1);
+  StageInit();
+  const struct {
+    int slot;       // FLOOR1..4 are slots 3, 5, 7, 9
+    float x, y;     // ray start
+    float groundY;  // expected floor height
+  } cases[] = {
+      {3, 0.0f, 5.0f, 0.0f},  {3, -6.0f, 5.0f, 0.0f}, {5, 4.0f, 5.0f, 2.0f},  {5, 4.0f, 1.0f, 0.0f},
+      {5, 0.0f, 5.0f, 0.0f},  {7, -5.0f, 6.0f, 1.8f}, {7, 2.0f, 6.0f, 3.4f},  {7, 2.0f, 3.0f, 0.0f},
+      {9, 0.0f, 8.0f, 4.6f},  {9, 3.0f, 4.0f, 3.0f},  {9, -5.0f, 1.4f, 0.0f}, {9, 6.3f, 2.0f, 1.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "slot " << c.slot << " x " << c.x << " y " << c.y);
+    ASSERT_NE(stageModels[c.slot], nullptr);
+    Vec3 hit{}, origin{c.x, c.y, 0.0f}, down{0.0f, -1.0f, 0.0f};
+    float distance = 10000.0f;
+    const int32_t found = RayHitModel(stageModels[c.slot], &hit, &origin, &down, &distance);
+    ASSERT_EQ(found, 1);
+    EXPECT_NEAR(hit.y, c.groundY, 1e-4f);
+  }
+  StageFree();
+}
+
+TEST_F(AssetSetTest, FontSheetsHaveInkInEveryListedCell) {
+  RecordingDevice device;
+  ASSERT_EQ(CreateRenderDevice(&device, false), 1);
+  ASSERT_EQ(LoadFont(), 1);
+  const RecordedTexture* sheets[2] = {device.FindTexture(fontSheets[0]->texture),
+                                      device.FindTexture(fontSheets[1]->texture)};
+  ASSERT_NE(sheets[0], nullptr);
+  ASSERT_NE(sheets[1], nullptr);
+  for (const RecordedTexture* s : sheets) {
+    ASSERT_EQ(s->width, 512);
+    ASSERT_EQ(s->height, 512);
+    ASSERT_EQ(s->rgba.size(), 512u * 512u * 4u);
+  }
+  int listed = 0;
+  for (uint32_t code = 0x21; code <= 0xFFFF; ++code) {
+    int sheet = 0, cell = 0;
+    if (!FindGlyph(static_cast<uint16_t>(code), &sheet, &cell) || code == 0x8140) continue;
+    ++listed;
+    const RecordedTexture* s = sheets[sheet];
+    const int x0 = 24 * (cell % kFontCellsPerRow), y0 = 24 * (cell / kFontCellsPerRow);
+    int ink = 0, spill = 0;
+    for (int y = y0; y < y0 + 24; ++y) {
+      for (int x = x0; x < x0 + 24; ++x) {
+        const uint8_t alpha = s->rgba[(static_cast<size_t>(y) * 512 + x) * 4 + 3];
+        const uint8_t red = s->rgba[(static_cast<size_t>(y) * 512 + x) * 4 + 0];
+        if (alpha > 160 && red > 160) ++ink;  // the white face of the glyph, not just its rim
+        // a one-byte character advances half a cell: its ink must not reach into the next glyph
+        if (code < 0x100 && x >= x0 + 15 && alpha > 96) ++spill;
+      }
+    }
+    EXPECT_GE(ink, 4) << "code 0x" << std::hex << code << " has no ink in sheet " << std::dec << sheet << " cell "
+                      << cell;
+    EXPECT_EQ(spill, 0) << "code 0x" << std::hex << code << " spills out of its half cell";
+  }
+  EXPECT_GT(listed, 400);  // both tables were walked, not just a few rows
+  FreeFont();
+}
+
+TEST_F(AssetSetTest, EverySoundAndTrackLoads) {
+  NullAudio audio;
+  platform.audio = &audio;
+  sound.effectVolume = 1.0f;
+  sound.effectsEnabled = 1;
+  music.volume.store(1.0f);
+  music.enabled.store(1);
+  ASSERT_EQ(InitSound(nullptr), 1);
+
+  LoadSoundEffectList(MenuSoundEffectNames, 0);
+  LoadSoundEffectList(GameSoundEffectNames, 3);
+  for (int slot = 0; slot <= 22; ++slot) EXPECT_NE(sound.slots[slot], nullptr) << "sound " << slot;
+
+  for (int track = 0; track <= 6; ++track) {
+    char path[32];
+    std::snprintf(path, sizeof path, "DATA/BGM/%03d.OGG", track);
+    SCOPED_TRACE(path);
+    MusicStream* stream = PlayMusic(path);
+    ASSERT_NE(stream, nullptr);
+    // The loop file names a loop of 30 to 90 seconds that the file covers.
+    const double seconds = double(stream->loopEnd - stream->loopStart) / stream->rate;
+    EXPECT_GE(seconds, 30.0);
+    EXPECT_LE(seconds, 90.0);
+    EXPECT_EQ(StopMusic(stream), 1);
+  }
+  StopAllMusic();
+  ShutdownSound();
+  platform.audio = nullptr;
+}
+
+}  // namespace
+}  // namespace nimbrel
