@@ -8,6 +8,8 @@
 #include "enemy/enemy.h"
 #include "files/settings.h"
 #include "game/game.h"
+#include "game/hud.h"
+#include "game/scoring.h"
 #include "input/input.h"
 #include "player/player.h"
 #include "player/player_moves.h"
@@ -195,6 +197,30 @@ TEST_F(PlayerEngineTest, AnArmingHitsEachEnemyOnce) {
   EXPECT_EQ(player.hitList[slot(b)], b);
   EXPECT_EQ(player.hitList[slot(c)], nullptr);
   EXPECT_EQ(player.hitList[slot(dead)], nullptr);
+  ClearEnemies();
+}
+
+TEST_F(PlayerEngineTest, BomberBlastScoresEveryEnemyCaught) {
+  ClearEnemies();
+  const Vec3 at[3] = {{-5.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f}, {0.5f, 3.0f, 0.0f}};
+  for (const Vec3& p : at) ASSERT_NE(SpawnEnemy(0, &p), nullptr);
+  hud = Hud{};
+  const int32_t before = gameState.gameRecord.score;
+  player.position.y = 3.0f;  // hovering; touching the ground would end the bomber
+  SetMove(8);
+  SetMoveFrame(4);  // arms the blast
+  PlayerUpdate();
+  ASSERT_EQ(player.attack, &PlayerAttacks[4]);
+  EXPECT_EQ(hud.noticeKind, NoticeMultiHit);
+  EXPECT_EQ(hud.noticeValue, 3);
+  EXPECT_GE(gameState.gameRecord.score - before, 3 * 2000);
+  // The blast stays one more update and catches nobody new: no notice for 0.
+  hud = Hud{};
+  const int32_t afterFirst = gameState.gameRecord.score;
+  PlayerUpdate();
+  EXPECT_EQ(hud.noticeValue, 0);
+  EXPECT_EQ(gameState.gameRecord.score, afterFirst);
+  EXPECT_EQ(player.attack, nullptr);
   ClearEnemies();
 }
 
