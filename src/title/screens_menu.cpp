@@ -1,0 +1,317 @@
+// The screens on the way into a game: splash, title, main menu, the config step
+// and the start-day choice of endless games.
+#include <cstdio>
+
+#include "common/math.h"
+#include "common/text.h"
+#include "files/settings.h"
+#include "game/game.h"
+#include "input/input.h"
+#include "render/fade.h"
+#include "sound/music.h"
+#include "sound/sound_effects.h"
+#include "title/screens.h"
+#include "title/title.h"
+
+namespace nimbrel {
+
+namespace {
+
+struct MenuItem {
+  const char* label;
+  const char* help;
+  float x, y;
+  int fadeFrames;  // grey fade-in; 0 for the selected first item
+};
+
+// Item i is widget 5 + i.
+const MenuItem kMainMenuItems[] = {
+    {"はじめる", "ゲームを始めます。", 408, 238, 0},
+    {"とことんはじめる", "エンドレスモードでゲームを始めます。", 376, 266, 36},
+    {"ランキング", "得点ランキングを見ます。", 400, 294, 42},
+    {"システム設定", "システムの設定を変えます。", 392, 322, 48},
+    {"ボタン設定", "ボタンの設定を変えます。", 400, 350, 54},
+    {"おしまい", "ゲームを終わります。", 408, 378, 60},
+};
+constexpr int kMainMenuItemCount = 6;
+constexpr int kFirstMenuItemWidget = 5;
+
+enum MainMenuItem : int {
+  ItemStart = 0,
+  ItemStartEndless = 1,
+  ItemRanking = 2,
+  ItemSystemSettings = 3,
+  ItemButtonSettings = 4,
+  ItemQuit = 5,
+};
+
+const char* const kStartDayHelp =
+    "はじまる日数を選んでください。\n今までに到達している場所を５日ごとで選ぶことができます。";
+
+// The cursor bar sits 20 pixels below the selected item and grows in again on every move.
+void PlaceMenuCursorBar() {
+  WidgetSetPosition(3, 440, static_cast<float>(258 + 28 * menuState.cursor));
+  WidgetScale(3, 0, 1, 1, 1, 0, 30, -2);
+  Pulse(3);
+}
+
+void StartGame(bool endless) {
+  if (endless) {
+    RunFlags |= Endless;
+  } else {
+    RunFlags &= ~Endless;
+  }
+  BeginLeave(true);
+  StartScreenFade(0, 255, 255, 255, 0, 255, 20, 0);  // a white veil over everything
+  PlaySoundEffect(SeDecide, 0);
+  FadeOutMusic(&gameState.music, 8);
+}
+
+void WriteStartDay() {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", menuState.valueA + 1);
+  WidgetSetText(99, 0.0f, text);
+}
+
+}  // namespace
+
+// ---- Splash ----
+
+void SplashOpen() {
+  WidgetCreate(0, 320, 240);
+  WidgetSetImage(0, titleImages[TitleImageLogo], 0, 0, 256, 256);
+  WidgetColorFade(0, PackColor(255, 255, 255, 0), MenuWhite, 60, false);
+}
+
+void SplashUpdate() {
+  // The logo stands on white, which uncovers the background from frame 120.
+  if (sceneFrame == 0) StartScreenFade(FadeLowerLayer, 255, 255, 255, 255, 255, 1, 0);
+  const bool enabled = InputGate();
+  if (sceneFrame == 120) StartScreenFade(FadeLowerLayer, 255, 255, 255, 255, 0, 180, 0);
+  if (sceneFrame == 180) RequestScreen(ScreenTitle);
+  if (enabled && ActionPressed(Decide)) {
+    if (sceneFrame < 120) StartScreenFade(FadeLowerLayer, 255, 255, 255, 255, 0, 60, 0);
+    RequestScreen(ScreenTitle);
+  }
+}
+
+void SplashClose() { WidgetFadeOut(0, 60); }
+
+// ---- Title ----
+
+void TitleScreenOpen() {
+  if (menuState.currentScreen != ScreenMainMenu) CreateVersionText();
+}
+
+void TitleScreenUpdate() {
+  if (!InputGate()) return;
+  if (ActionPressed(Decide)) {
+    RequestScreen(ScreenMainMenu);
+    PlaySoundEffect(SeDecide, 0);
+  }
+}
+
+// ---- Main menu ----
+
+void MainMenuOpen() {
+  const int32_t previous = menuState.currentScreen;
+  menuState.cursor = 0;
+  if (previous == ScreenStartDay) {
+    // The menu is still on screen under the start-day panel.
+    menuState.cursor = ItemStartEndless;
+    WriteHelpLine(kMainMenuItems[ItemStartEndless].help);
+    return;
+  }
+  // The help bar first: creating widget 12 clears the line written into it.
+  if (previous == ScreenSplash || previous == ScreenTitle || previous == ScreenMainMenu) CreateHelpBar();
+
+  WidgetCreate(2, 440, 300);
+  WidgetSetSize(2, 320, 216);
+  WidgetScale(2, 1, 0, 1, 1, 0, 30, -2);
+  WidgetColorFade(2, PackColor(0, 0, 0, 0), PackColor(0, 0, 0, 128), 30, false);
+
+  WidgetCreate(3, 440, 258);
+  WidgetSetSize(3, 320, 1);
+  WidgetScale(3, 0, 1, 1, 1, 0, 30, -2);
+  Pulse(3);
+
+  WidgetCreate(4, 408, 200);
+  WidgetSetText(4, 0.0f, Sjis("メニュー"));
+  WidgetColorFade(4, PackColor(255, 255, 0, 0), PackColor(255, 255, 0, 255), 30, false);
+
+  for (int i = 0; i < kMainMenuItemCount; ++i) {
+    const MenuItem& item = kMainMenuItems[i];
+    const int w = kFirstMenuItemWidget + i;
+    WidgetCreate(w, item.x, item.y);
+    WidgetSetText(w, 0.0f, Sjis(item.label));
+    if (i == 0) {
+      Pulse(w);
+    } else {
+      WidgetColorFade(w, PackColor(192, 192, 192, 0), ItemGrey, item.fadeFrames, false);
+    }
+  }
+  WriteHelpLine(kMainMenuItems[0].help);
+}
+
+void MainMenuUpdate() {
+  if (LeaveCheck()) return;
+  if (!InputGate()) return;
+
+  if (ActionPressed(Decide)) {
+    switch (menuState.cursor) {
+      case ItemStart:
+        StartGame(false);
+        menuState.valueA = 0;
+        break;
+      case ItemStartEndless:
+        if (settings.maxEndlessDay >= 4) {
+          RequestScreen(ScreenStartDay);
+          PlaySoundEffect(SeDecide, 0);
+        } else {
+          StartGame(true);
+          menuState.valueA = 0;
+        }
+        break;
+      case ItemRanking:
+        RequestScreen(ScreenRanking);
+        PlaySoundEffect(SeDecide, 0);
+        break;
+      case ItemSystemSettings:
+      case ItemButtonSettings:
+        RequestScreen(ScreenConfig);
+        PlaySoundEffect(SeDecide, 0);
+        break;
+      case ItemQuit:
+        BeginLeave(false);
+        StartScreenFade(0, 0, 0, 0, 0, 255, 20, 0);  // a black veil; TitleTeardown stops the music
+        PlaySoundEffect(SeDecide, 0);
+        break;
+    }
+    return;
+  }
+  if (ActionPressed(Cancel)) {
+    RequestScreen(ScreenTitle);
+    PlaySoundEffect(SeCancel, 0);
+    return;
+  }
+  // Up wins when both are pressed.
+  int step = 0;
+  if (SlotPressedOrRepeat(SlotUp)) {
+    step = -1;
+  } else if (SlotPressedOrRepeat(SlotDown)) {
+    step = 1;
+  }
+  if (step == 0) return;
+  FadeToGrey(kFirstMenuItemWidget + menuState.cursor);
+  StepInt(&menuState.cursor, 0, kMainMenuItemCount - 1, step, 1);
+  Pulse(kFirstMenuItemWidget + menuState.cursor);
+  WriteHelpLine(kMainMenuItems[menuState.cursor].help);
+  PlaySoundEffect(SeSelect, 0);
+  PlaceMenuCursorBar();
+}
+
+void MainMenuClose() {
+  const int32_t next = menuState.nextScreen;
+  if (next == ScreenStartDay) return;  // the menu stays under the start-day panel
+  WidgetFadeOut(2, 30);
+  WidgetFadeOut(3, 30);
+  for (int w = 4; w <= 10; ++w) WidgetFadeOut(w, 30 + 4 * (w - 4));
+  WidgetScaleTo(2, 1, 0, 0, 30, -5);  // the panel folds up
+  WidgetScaleTo(3, 0, 1, 0, 30, -5);
+  if (next == ScreenTitle) {
+    WidgetFadeOut(11, 30);
+    WidgetFadeOut(12, 30);
+  }
+}
+
+// ---- Config step ----
+
+void ConfigOpen() {
+  if (menuState.currentScreen != ScreenMainMenu) return;
+  WidgetCreate(13, 320, 212);
+  WidgetSetSize(13, 400, 360);
+  WidgetScale(13, 1.5f, 1, 1, 1, 0, 30, -2);
+  WidgetColorFade(13, PackColor(0, 0, 0, 0), PackColor(0, 0, 0, 192), 30, false);
+  WidgetCreate(14, 320, 48);
+  WidgetSetText(14, 0.2f, Sjis("コンフィグ"));
+  WidgetMoveTo(14, 192, 48, 0, 60, -2);
+  WidgetColorFade(14, PackColor(255, 224, 128, 0), HeadingGold, 30, false);
+}
+
+void ConfigUpdate() {
+  // A one-frame passage: it never enables input, and a Decide tap already let go
+  // returns to the menu.
+  if (sceneFrame != 0) return;
+  if (!(GetActionState(Decide) & 1)) {
+    RequestScreen(ScreenMainMenu);
+  } else if (menuState.cursor == ItemSystemSettings) {
+    RequestScreen(ScreenSystemSettings);
+  } else if (menuState.cursor == ItemButtonSettings) {
+    RequestScreen(ScreenButtonSettings);
+  }
+}
+
+// ---- Start-day choice ----
+
+void StartDayOpen() {
+  menuState.cursor = 0;
+  menuState.valueA = 0;
+  WidgetCreate(98, 320, 230);
+  WidgetSetSize(98, 200, 96);
+  WidgetScale(98, 2, 1, 1, 1, 0, 30, -2);
+  WidgetColorFade(98, PackColor(0, 0, 0, 0), PackColor(0, 0, 0, 192), 30, false);
+  WidgetCreate(99, 240, 220);
+  Pulse(99);
+  WidgetCreate(100, 256, 220);
+  WidgetSetText(100, 0.0f, Sjis(" 日目からはじめる"));
+  WidgetColorFade(100, PackColor(255, 255, 255, 0), MenuWhite, 30, false);
+  WidgetCreate(101, 244, 196);
+  WidgetSetText(101, 0.0f, Sjis("▲"));
+  WidgetColorFade(101, PackColor(0, 255, 0, 160), PackColor(255, 255, 255, 64), 20, true);
+  WidgetCreate(102, 244, 244);
+  WidgetSetText(102, 0.0f, Sjis("▼"));
+  WidgetColorFade(102, PackColor(0, 255, 0, 160), PackColor(255, 255, 255, 64), 20, true);
+  WriteHelpLine(kStartDayHelp);
+  WriteStartDay();
+}
+
+void StartDayUpdate() {
+  if (LeaveCheck()) return;
+  if (!InputGate()) return;
+  if (ActionPressed(Decide)) {
+    // StartGame plays the decide sound after handing the music to its fade.
+    StartGame(true);
+    return;
+  }
+  if (ActionPressed(Cancel)) {
+    RequestScreen(ScreenMainMenu);
+    PlaySoundEffect(SeCancel, 0);
+    return;
+  }
+  const bool up = SlotPressedOrRepeat(SlotUp), down = SlotPressedOrRepeat(SlotDown);
+  const bool left = SlotPressedOrRepeat(SlotLeft), right = SlotPressedOrRepeat(SlotRight);
+  if (!up && !down && !left && !right) return;
+  // Days offered: day 1 and every multiple of 5 up to the highest day reached + 1.
+  const int32_t m = settings.maxEndlessDay;
+  int32_t d = menuState.valueA + 1;
+  if (up) {
+    StepInt(&d, 1, m + 1, 5, 0);
+  } else if (down) {
+    StepInt(&d, 1, m + 1, -5, 0);
+  } else if (left) {
+    d = 1;
+  } else {
+    d = m + 1;
+  }
+  const int32_t old = menuState.valueA;
+  menuState.valueA = d / 5 == 0 ? 0 : (d / 5) * 5 - 1;
+  WriteStartDay();
+  if (menuState.valueA != old) PlaySoundEffect(SeSelect, 0);
+}
+
+void StartDayClose() {
+  for (int w = 98; w <= 102; ++w) WidgetFadeOut(w, 30);
+  WidgetScaleTo(98, 2, 1, 0, 30, -5);
+}
+
+}  // namespace nimbrel

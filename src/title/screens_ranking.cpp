@@ -1,0 +1,236 @@
+// The ranking screen: both tables of the ranking file, two pages of details, and
+// after a game a pulsing bar on the row it made.
+#include <cstdio>
+#include <string>
+
+#include "common/math.h"
+#include "common/text.h"
+#include "files/ranking.h"
+#include "game/game.h"
+#include "input/input.h"
+#include "sound/sound_effects.h"
+#include "title/screens.h"
+#include "title/title.h"
+
+namespace nimbrel {
+
+namespace {
+
+enum RankingItem : int { ItemSwitchMode = 0, ItemBack = 1 };
+const char* const kRankingHelp[2] = {"表示するモードを切替えます。", "メインメニューに戻ります。"};
+
+const char* const kPlaceLabels[RankingRows] = {
+    "　１位", "　２位", "　３位", "　４位", "　５位", "　６位", "　７位", "　８位", "　９位", "１０位",
+};
+
+constexpr uint32_t kArrowGone = 0x006CA0FF;  // HighlightColor, transparent
+
+int PlaceLabelWidget(int row) { return 76 + 2 * row; }
+int RowTextWidget(int row) { return 77 + 2 * row; }
+float RowY(int row) { return row == 0 ? 84.0f : static_cast<float>(116 + 24 * (row - 1)); }
+
+uint32_t RowColor(int row, int alpha) {
+  return PackColor(255 - 16 * row, 255 - 16 * row, 111 + 16 * row, alpha);
+}
+
+// The format strings are CP932 too; '%' never occurs inside a two-byte character.
+template <typename... Args>
+std::string Format(const char* utf8Format, Args... args) {
+  const std::string format = Sjis(utf8Format);
+  char text[kWidgetTextSize];
+  std::snprintf(text, sizeof text, format.c_str(), args...);
+  return text;
+}
+
+std::string RowText(const RankingRow& row, int page) {
+  if (!(row.flags & RankingUsed)) return Format("%s　　　　－－－－－－ ｎｏ ｒｅｃｏｒｄ －－－－－－", "");
+  const ScoreRecord& r = row.record;
+  if (page == 0) {
+    return Format("%s　%2d ～ %2d 日目 %9d pts　%2d コンボ　%2d チェイン", "", r.startDay, r.dayReached, r.score,
+                  r.maxCombo, r.maxChain);
+  }
+  std::string text = Format("%s%5d 体撃破　　", "", r.kills);
+  text = Format("%sプレイ時間 %3d 分 %02d 秒　　", text.c_str(), r.playFrames / 3600, (r.playFrames / 60) % 60);
+  return Format("%s%04d/%02d/%02d", text.c_str(), row.date.year, row.date.month, row.date.day);
+}
+
+const RankingRow* ShownTable() { return menuState.valueA == 0 ? ranking.normal : ranking.endless; }
+
+// After every change of table or page.
+void FillRows() {
+  char page[16];
+  std::snprintf(page, sizeof page, "%d/2", menuState.valueB + 1);
+  WidgetSetText(75, 0.0f, page);
+  const RankingRow* table = ShownTable();
+  for (int k = 0; k < RankingRows; ++k) {
+    // Lower rows type faster.
+    WidgetSetText(RowTextWidget(k), 0.5f + 0.08f * static_cast<float>(k), RowText(table[k], menuState.valueB));
+  }
+  if (!(RunFlags & ReturnedFromGame)) return;
+  int newest = -1;
+  for (int i = 0; i < RankingRows; ++i) {
+    if (table[i].flags & RankingNewest) {
+      newest = i;
+      break;
+    }
+  }
+  if (newest >= 0) {
+    WidgetCreate(68, 320, newest == 0 ? 94.0f : static_cast<float>(102 + 24 * newest));
+    WidgetSetSize(68, 580, 20);
+    WidgetScale(68, 1, 0, 1, 1, 0, 30, -2);
+    WidgetColorFade(68, PackColor(0, 255, 0, 192), PackColor(255, 255, 255, 64), 30, true);
+  } else {
+    WidgetScaleTo(68, 1, 0, 0, 30, -5);
+    WidgetColorFadeTo(68, PackColor(255, 255, 255, 0), 30, false);
+  }
+}
+
+void CreateGoldText(int w, float x, float y, const std::string& text, bool shown) {
+  WidgetCreate(w, x, y);
+  WidgetSetText(w, 0.0f, text);
+  if (shown) {
+    WidgetColorFade(w, PackColor(255, 224, 128, 0), HeadingGold, 30, false);
+  } else {
+    WidgetColorFade(w, PackColor(255, 224, 128, 0), PackColor(255, 224, 128, 0), 30, false);
+  }
+}
+
+// The arrow that leaves flashes out wide and flat; the one that remains swells in
+// and pulses.
+void SwapArrows(int leaving, int staying) {
+  WidgetScale(leaving, 1, 1, 10, 0, 0, 20, -5);
+  WidgetColorFadeTo(leaving, kArrowGone, 20, false);
+  WidgetScale(staying, 1, 2, 1, 1, 0, 30, -2);
+  Pulse(staying);
+}
+
+}  // namespace
+
+void RankingOpen() {
+  const bool afterGame = (RunFlags & ReturnedFromGame) != 0;
+  menuState.cursor = ItemSwitchMode;
+  menuState.valueB = 0;
+  menuState.valueA = (RunFlags & Endless) ? 1 : 0;
+
+  // The scene started here: the help bar and the version text are this screen's to
+  // create, before the help line is written into them.
+  if (afterGame) {
+    CreateHelpBar();
+    CreateVersionText();
+  }
+
+  WidgetCreate(67, 320, 220);
+  WidgetSetSize(67, 600, 360);
+  WidgetColorFade(67, PackColor(0, 0, 0, 0), PackColor(0, 0, 0, 192), 30, false);
+
+  WidgetCreate(69, 320, 356);
+  WidgetSetSize(69, 128, 1);
+  Pulse(69);
+
+  WidgetCreate(70, 36, 208);
+  WidgetSetImage(70, titleImages[TitleImageArrows], 0, 0, 32, 32);
+  WidgetSetSize(70, 16, 48);
+  WidgetColorFade(70, PackColor(255, 255, 255, 0), kArrowGone, 30, false);  // invisible on page 0
+  WidgetCreate(71, 604, 208);
+  WidgetSetImage(71, titleImages[TitleImageArrows], 32, 0, 32, 32);
+  WidgetSetSize(71, 16, 48);
+  Pulse(71);
+
+  CreateGoldText(72, 160, 48, Sjis("得点ランキング"), true);
+  CreateGoldText(73, 360, 48, Sjis("～通常モード～"), menuState.valueA == 0);
+  CreateGoldText(74, 336, 48, Sjis("～エンドレスモード～"), menuState.valueA == 1);
+  CreateGoldText(75, 540, 48, "", true);
+
+  for (int k = 0; k < RankingRows; ++k) {
+    const float y = RowY(k);
+    WidgetCreate(PlaceLabelWidget(k), 44, y);
+    WidgetSetText(PlaceLabelWidget(k), 0.0f, Sjis(kPlaceLabels[k]));
+    WidgetColorFade(PlaceLabelWidget(k), RowColor(k, 0), RowColor(k, 255), 30, false);
+    WidgetCreate(RowTextWidget(k), 100, y);
+    WidgetColorFade(RowTextWidget(k), RowColor(k, 0), RowColor(k, 255), 30, false);
+  }
+
+  WidgetCreate(96, 280, 336);
+  WidgetSetText(96, 0.0f, Sjis("モード切替"));
+  Pulse(96);
+  WidgetCreate(97, 296, 364);
+  WidgetSetText(97, 0.0f, Sjis("もどる"));
+  WidgetColorFade(97, PackColor(192, 192, 192, 0), ItemGrey, 30, false);
+
+  WriteHelpLine(kRankingHelp[ItemSwitchMode]);
+
+  if (!afterGame) {
+    WidgetScale(67, 1, 0, 1, 1, 0, 30, -2);
+    WidgetScale(69, 0, 1, 1, 1, 0, 30, -2);
+  }
+  FillRows();
+}
+
+void RankingUpdate() {
+  if (!InputGate()) return;
+  if (menuState.cursor == ItemBack && ActionPressed(Decide)) {
+    RequestScreen(ScreenMainMenu);
+    PlaySoundEffect(SeCancel, 0);
+    return;
+  }
+  if (menuState.cursor == ItemSwitchMode && ActionPressed(Decide)) {
+    menuState.valueA ^= 1;
+    if (menuState.valueA == 0) {
+      WidgetMove(73, 232, 48, 360, 48, 0, 30, -2);
+      WidgetColorFadeTo(73, HeadingGold, 30, false);
+      WidgetMoveTo(74, 464, 48, 0, 30, -5);
+      WidgetColorFadeTo(74, PackColor(255, 224, 128, 0), 30, false);
+    } else {
+      WidgetMoveTo(73, 488, 48, 0, 30, -5);
+      WidgetColorFadeTo(73, PackColor(255, 224, 128, 0), 30, false);
+      WidgetMove(74, 208, 48, 336, 48, 0, 30, -2);
+      WidgetColorFadeTo(74, HeadingGold, 30, false);
+    }
+    FillRows();
+    PlaySoundEffect(SeDecide, 0);
+  }
+  if (SlotPressedOrRepeat(SlotLeft) && menuState.valueB == 1) {
+    menuState.valueB = 0;
+    SwapArrows(70, 71);
+    FillRows();
+    PlaySoundEffect(SeSelect, 0);
+  }
+  if (SlotPressedOrRepeat(SlotRight) && menuState.valueB == 0) {
+    menuState.valueB = 1;
+    SwapArrows(71, 70);
+    FillRows();
+    PlaySoundEffect(SeSelect, 0);
+  }
+  if (ActionPressed(Cancel)) {
+    RequestScreen(ScreenMainMenu);
+    PlaySoundEffect(SeCancel, 0);
+    return;
+  }
+  // Up wins when both are pressed.
+  int step = 0;
+  if (SlotPressedOrRepeat(SlotUp)) {
+    step = -1;
+  } else if (SlotPressedOrRepeat(SlotDown)) {
+    step = 1;
+  }
+  if (step == 0) return;
+  FadeToGrey(96 + menuState.cursor);
+  StepInt(&menuState.cursor, 0, 1, step, 1);
+  Pulse(96 + menuState.cursor);
+  WriteHelpLine(kRankingHelp[menuState.cursor]);
+  PlaySoundEffect(SeSelect, 0);
+  WidgetSetPosition(69, 320, static_cast<float>(356 + 28 * menuState.cursor));
+  WidgetScale(69, 0, 1, 1, 1, 0, 30, -2);
+}
+
+void RankingClose() {
+  for (int w = 67; w <= 97; ++w) {
+    if (w != 73 && w != 74) WidgetFadeOut(w, 30);
+  }
+  WidgetFadeOut(73, 30);
+  WidgetFadeOut(74, 30);
+  WidgetScale(67, 1, 1, 1, 0, 0, 30, -5);
+  RunFlags &= ~(ReturnedFromGame | Endless);
+}
+
+}  // namespace nimbrel

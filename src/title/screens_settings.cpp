@@ -1,0 +1,426 @@
+// The button and system settings screens, the config panel they sit on, and the
+// save message shown when either is left.
+#include <cstdio>
+
+#include "common/math.h"
+#include "common/text.h"
+#include "files/settings.h"
+#include "game/game.h"
+#include "input/input.h"
+#include "render/texture.h"
+#include "sound/music.h"
+#include "sound/sound_effects.h"
+#include "title/screens.h"
+#include "title/title.h"
+
+namespace nimbrel {
+
+namespace {
+
+// ---- Button settings ----
+
+struct ButtonRow {
+  const char* label;
+  const char* help;
+  float y;         // label row; the icon sits 10 pixels lower, centred
+  int fadeFrames;  // slide and fade-in
+};
+
+// Rows 0-6 are the game actions in button-map order; label widget 21 + 2r, icon 22 + 2r.
+const ButtonRow kButtonRows[] = {
+    {"決定", "決定です。\n設定したいボタンを押してください。", 88, 30},
+    {"キャンセル", "キャンセルです。\n設定したいボタンを押してください。", 108, 34},
+    {"デモスキップ", "デモをスキップします。\n設定したいボタンを押してください。", 128, 38},
+    {"攻撃", "攻撃します。\n設定したいボタンを押してください。", 168, 42},
+    {"ジャンプ", "ジャンプします。\n設定したいボタンを押してください。", 188, 46},
+    {"怒髪天ボンバー", "怒髪天ボンバーを発動します。\n設定したいボタンを押してください。", 208, 50},
+    {"ポーズ", "ポーズします。\n設定したいボタンを押してください。", 228, 58},
+};
+constexpr int kButtonRowCount = 7;
+constexpr int kButtonItemReset = 7;
+constexpr int kButtonItemBack = 8;
+const char* const kButtonResetHelp = "初期状態に戻します。\nキャンセル以外のボタンを押すと実行されます。";
+const char* const kButtonBackHelp = "コンフィグメニューに戻ります。";
+// Delays of the rows' slide-out.
+const int kButtonRowCloseDelay[kButtonRowCount] = {0, 3, 6, 9, 12, 15, 21};
+
+int ButtonLabelWidget(int row) { return 21 + 2 * row; }
+int ButtonIconWidget(int row) { return 22 + 2 * row; }
+
+const char* ButtonHelp(int item) {
+  if (item < kButtonRowCount) return kButtonRows[item].help;
+  return item == kButtonItemReset ? kButtonResetHelp : kButtonBackHelp;
+}
+
+// Button icons are 24x24 cells of the common image, ten to a row.
+void SetButtonIcons() {
+  for (int row = 0; row < kButtonRowCount; ++row) {
+    const int s = settings.buttonMap[row];
+    const int w = ButtonIconWidget(row);
+    WidgetSetImage(w, commonImage, 24 * (s - 4), s < 14 ? 0 : 24, 24, 24);
+    WidgetSetSize(w, 20, 20);
+  }
+}
+
+void PulseButtonItem(int item) {
+  if (item < kButtonRowCount) {
+    Pulse(ButtonLabelWidget(item));
+    Pulse(ButtonIconWidget(item));
+  } else {
+    Pulse(item == kButtonItemReset ? 37 : 38);
+  }
+}
+
+// The lowest assignable slot pressed this frame, other than `except`; -1 when none.
+int PressedAssignableSlot(int except) {
+  for (int slot = FirstAssignableSlot; slot <= LastAssignableSlot; ++slot) {
+    if (slot != except && SlotPressed(slot)) return slot;
+  }
+  return -1;
+}
+
+// ---- System settings ----
+
+struct SystemRow {
+  const char* label;
+  const char* help;
+  float y;
+  float valueX;
+  int fadeFrames;
+};
+
+// Label widget 42 + 2r, value 43 + 2r.
+const SystemRow kSystemRows[] = {
+    {"難易度",
+     "難易度です。花の生命力や敵の出現パターン、夜の長さなどが変化します。\n"
+     "この設定はエンドレスモードには反映しません。",
+     88, 320, 30},
+    {"ビデオモード", "ビデオモードです。\nゲームを再起動した時に有効になります。", 136, 320, 34},
+    {"フレームスキップ", "処理落ちすると、画面を更新しません。", 160, 320, 38},
+    {"フレームバッファ",
+     "一部のエフェクトの視覚効果が変わります。ＰＣとの相性が非常に強いです。\n"
+     "ゲームを始めた時にメチャクチャ処理が遅くなる場合はオフにしてください。",
+     184, 320, 42},
+    {"ＢＧＭボリューム", "ＢＧＭのボリュームを設定します。", 232, 380, 46},
+    {"ＳＥボリューム", "ＳＥのボリュームを設定します。", 256, 380, 50},
+};
+constexpr int kSystemRowCount = 6;
+constexpr int kSystemItemReset = 6;
+constexpr int kSystemItemBack = 7;
+const char* const kSystemResetHelp = "はじめの状態に戻します。";
+const char* const kSystemBackHelp = "メインメニューに戻ります。";
+const int kSystemRowCloseDelay[kSystemRowCount] = {0, 3, 6, 9, 12, 15};
+
+const char* const kDifficultyNames[] = {
+    "スーパーやさしい", "やさしい", "ふつう", "はげしい", "スーパーはげしい", "アンリミテッド",
+};
+const char* const kVideoModeNames[] = {
+    "ウィンドウ 640x480",  "ウィンドウ 800x600",  "ウィンドウ 1024x768",
+    "ウィンドウ 1152x864", "ウィンドウ 1280x960", "フルスクリーン",
+};
+
+int SystemLabelWidget(int row) { return 42 + 2 * row; }
+int SystemValueWidget(int row) { return 43 + 2 * row; }
+
+const char* SystemHelp(int item) {
+  if (item < kSystemRowCount) return kSystemRows[item].help;
+  return item == kSystemItemReset ? kSystemResetHelp : kSystemBackHelp;
+}
+
+void PulseSystemItem(int item) {
+  if (item < kSystemRowCount) {
+    Pulse(SystemLabelWidget(item));
+    Pulse(SystemValueWidget(item));
+  } else {
+    Pulse(item == kSystemItemReset ? 54 : 55);
+  }
+}
+
+std::string VolumeText(float volume) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%3d%%", static_cast<int>(volume * 100.0f));
+  return text;
+}
+
+int BarWidth(float volume) { return static_cast<int>(volume * 150.0f); }
+
+// Rewritten from the settings after every change.
+void WriteSystemValues() {
+  // A stored code outside the table leaves the text as it was.
+  if (settings.difficulty >= 0 && settings.difficulty <= 5) {
+    WidgetSetText(SystemValueWidget(0), 0.0f, Sjis(kDifficultyNames[settings.difficulty]));
+  }
+  if (settings.windowSize >= 0 && settings.windowSize <= 5) {
+    WidgetSetText(SystemValueWidget(1), 0.0f, Sjis(kVideoModeNames[settings.windowSize]));
+  }
+  WidgetSetText(SystemValueWidget(2), 0.0f, (settings.configFlags & FlagFrameSkip) ? "ON" : "OFF");
+  WidgetSetText(SystemValueWidget(3), 0.0f, (settings.configFlags & FlagNoFrameBuffer) ? "OFF" : "ON");
+  WidgetSetText(SystemValueWidget(4), 0.0f, VolumeText(settings.musicVolume));
+  WidgetSetText(SystemValueWidget(5), 0.0f, VolumeText(settings.effectVolume));
+  WidgetSetSize(40, BarWidth(settings.musicVolume), 8);
+  WidgetSetSize(41, BarWidth(settings.effectVolume), 8);
+}
+
+// Creates a settings row's text widget at y 88, sliding to its row; unselected
+// rows fade in from transparent grey.
+void CreateSlidingText(int w, float x, float y, const char* utf8, int frames, bool selected) {
+  WidgetCreate(w, x, 88);
+  WidgetSetText(w, 0.0f, Sjis(utf8));
+  WidgetMove(w, x, 88, x, y, 0, frames, -2);
+  if (selected) {
+    Pulse(w);
+  } else {
+    WidgetColorFade(w, PackColor(192, 192, 192, 0), ItemGrey, frames, false);
+  }
+}
+
+void CreateFadingText(int w, float x, float y, const char* utf8, int frames) {
+  WidgetCreate(w, x, y);
+  WidgetSetText(w, 0.0f, Sjis(utf8));
+  WidgetColorFade(w, PackColor(192, 192, 192, 0), ItemGrey, frames, false);
+}
+
+// Cursor over 0..last: up and down both apply in one frame, each with its help
+// line and sound. Returns the old cursor.
+int StepSettingsCursor(int last, const char* (*help)(int)) {
+  const int old = menuState.cursor;
+  if (SlotPressedOrRepeat(SlotUp)) {
+    StepInt(&menuState.cursor, 0, last, -1, 1);
+    WriteHelpLine(help(menuState.cursor));
+    PlaySoundEffect(SeSelect, 0);
+  }
+  if (SlotPressedOrRepeat(SlotDown)) {
+    StepInt(&menuState.cursor, 0, last, 1, 1);
+    WriteHelpLine(help(menuState.cursor));
+    PlaySoundEffect(SeSelect, 0);
+  }
+  return old;
+}
+
+void GoBackToMenu() {
+  RequestScreen(ScreenMainMenu);
+  PlaySoundEffect(SeCancel, 0);
+}
+
+}  // namespace
+
+// ---- Button settings ----
+
+void ButtonSettingsOpen() {
+  menuState.cursor = 0;
+  WidgetCreate(20, 192, 48);
+  WidgetSetText(20, 0.0f, Sjis("- ボタン設定 -"));
+  WidgetMoveTo(20, 320, 48, 0, 60, -2);
+  WidgetColorFade(20, PackColor(255, 224, 128, 0), HeadingGold, 30, false);
+  for (int row = 0; row < kButtonRowCount; ++row) {
+    const ButtonRow& r = kButtonRows[row];
+    CreateSlidingText(ButtonLabelWidget(row), 224, r.y, r.label, r.fadeFrames, row == 0);
+    const int icon = ButtonIconWidget(row);
+    WidgetCreate(icon, 408, 88);
+    WidgetMove(icon, 408, 88, 408, r.y + 10, 0, r.fadeFrames, -2);
+    if (row == 0) {
+      Pulse(icon);
+    } else {
+      WidgetColorFade(icon, PackColor(192, 192, 192, 0), ItemGrey, r.fadeFrames, false);
+    }
+  }
+  CreateFadingText(37, 288, 268, "初期設定", 62);
+  CreateFadingText(38, 304, 308, "戻る", 66);
+  WriteHelpLine(ButtonHelp(0));
+  SetButtonIcons();
+}
+
+void ButtonSettingsUpdate() {
+  if (!InputGate()) return;
+  const int item = menuState.cursor;
+  if (item < kButtonRowCount) {
+    // Any button counts here, Decide and Cancel included.
+    const int slot = PressedAssignableSlot(-1);
+    if (slot >= 0) {
+      AssignActionSlot(static_cast<GameAction>(item), slot);
+      SetButtonIcons();
+      PlaySoundEffect(SeDecide, 0);
+    }
+  } else if (item == kButtonItemReset) {
+    const int slot = PressedAssignableSlot(settings.buttonMap[Cancel]);
+    if (slot >= 0) {
+      ResetActionMap();
+      SetButtonIcons();
+      PlaySoundEffect(SeDecide, 0);
+    }
+  }
+  if (item == kButtonItemBack && ActionPressed(Decide)) {
+    GoBackToMenu();
+    return;
+  }
+  if ((item == kButtonItemReset || item == kButtonItemBack) && ActionPressed(Cancel)) {
+    GoBackToMenu();
+    return;
+  }
+  const int old = StepSettingsCursor(kButtonItemBack, ButtonHelp);
+  if (menuState.cursor != old) {
+    for (int w = 21; w <= 38; ++w) FadeToGrey(w);
+    PulseButtonItem(menuState.cursor);
+  }
+}
+
+void ButtonSettingsClose() {
+  WidgetFadeOut(20, 30);
+  for (int row = 0; row < kButtonRowCount; ++row) {
+    WidgetFadeOut(ButtonLabelWidget(row), 30 + 3 * row);
+    WidgetFadeOut(ButtonIconWidget(row), 30 + 3 * row);
+  }
+  WidgetFadeOut(37, 30);
+  WidgetFadeOut(38, 30);
+  WidgetMoveTo(20, 192, 48, 0, 30, -5);
+  // Labels and icons cross each other on the way out.
+  for (int row = 0; row < kButtonRowCount; ++row) {
+    const float y = kButtonRows[row].y;
+    WidgetMoveTo(ButtonLabelWidget(row), 384, y, kButtonRowCloseDelay[row], 30, -5);
+    WidgetMoveTo(ButtonIconWidget(row), 248, y + 10, kButtonRowCloseDelay[row], 30, -5);
+  }
+  ConfigPanelExit();
+  SaveAndShowMessage();
+}
+
+// ---- System settings ----
+
+void SystemSettingsOpen() {
+  menuState.cursor = 0;
+  WidgetCreate(39, 177, 48);
+  WidgetSetText(39, 0.0f, Sjis("- システム設定 -"));
+  WidgetMoveTo(39, 305, 48, 0, 60, -2);
+  WidgetColorFade(39, PackColor(255, 224, 128, 0), HeadingGold, 30, false);
+  for (int row = 0; row < kSystemRowCount; ++row) {
+    const SystemRow& r = kSystemRows[row];
+    CreateSlidingText(SystemLabelWidget(row), 176, r.y, r.label, r.fadeFrames, row == 0);
+    CreateSlidingText(SystemValueWidget(row), r.valueX, r.y, "", r.fadeFrames, row == 0);
+  }
+  // The volume bars sit left-anchored on the two volume rows.
+  const int barWidget[2] = {40, 41};
+  const float barY[2] = {244, 268};
+  const int barFrames[2] = {46, 50};
+  for (int b = 0; b < 2; ++b) {
+    WidgetCreate(barWidget[b], 330, 88);
+    WidgetSetAnchor(barWidget[b], 3);
+    WidgetMove(barWidget[b], 330, 88, 330, barY[b], 0, barFrames[b], -2);
+    WidgetColorFade(barWidget[b], PackColor(0, 255, 0, 0), PackColor(0, 255, 0, 128), barFrames[b], false);
+  }
+  CreateFadingText(54, 288, 304, "初期設定", 54);
+  CreateFadingText(55, 304, 352, "戻る", 54);
+  WriteHelpLine(SystemHelp(0));
+  WriteSystemValues();
+}
+
+void SystemSettingsUpdate() {
+  if (!InputGate()) return;
+  const int item = menuState.cursor;
+  const bool left = SlotPressedOrRepeat(SlotLeft), right = SlotPressedOrRepeat(SlotRight);
+  auto changed = [] {
+    WriteSystemValues();
+    PlaySoundEffect(SeSelect, 0);
+  };
+  if (item == 0 || item == 1) {
+    // The menu offers only normal and fierce; other stored values still show by name.
+    int32_t* value = item == 0 ? &settings.difficulty : &settings.windowSize;
+    const int32_t lo = item == 0 ? 2 : 0, hi = item == 0 ? 3 : 5;
+    if (left) {
+      StepInt(value, lo, hi, -1, 1);
+      changed();
+    }
+    if (right) {
+      StepInt(value, lo, hi, 1, 1);
+      changed();
+    }
+  } else if (item == 2 || item == 3) {
+    if (left || right) {
+      settings.configFlags ^= item == 2 ? FlagFrameSkip : FlagNoFrameBuffer;
+      changed();
+    }
+  } else if (item == 4 || item == 5) {
+    float* volume = item == 4 ? &settings.musicVolume : &settings.effectVolume;
+    auto apply = [&] {
+      if (item == 4) {
+        SetMusicVolume(gameState.music, nullptr, *volume);
+      } else {
+        SetSoundEffectVolume(*volume);
+      }
+      changed();  // the select sound is heard at the new effect volume
+    };
+    if (left) {
+      StepFloat(volume, 0.0f, 1.0f, -0.01f, 1);
+      apply();
+    }
+    if (right) {
+      StepFloat(volume, 0.0f, 1.0f, 0.01f, 1);
+      apply();
+    }
+  } else if (item == kSystemItemReset && ActionPressed(Decide)) {
+    // The difficulty and the other flags are left alone.
+    settings.configFlags &= ~(FlagFrameSkip | FlagNoFrameBuffer);
+    settings.windowSize = 5;
+    settings.musicVolume = 1.0f;
+    settings.effectVolume = 1.0f;
+    SetMusicVolume(gameState.music, nullptr, 1.0f);
+    SetSoundEffectVolume(1.0f);
+    WriteSystemValues();
+    PlaySoundEffect(SeDecide, 0);
+  } else if (item == kSystemItemBack && ActionPressed(Decide)) {
+    GoBackToMenu();
+    return;
+  }
+  if (ActionPressed(Cancel)) {
+    GoBackToMenu();
+    return;
+  }
+  const int old = StepSettingsCursor(kSystemItemBack, SystemHelp);
+  if (menuState.cursor != old) {
+    for (int w = 42; w <= 55; ++w) FadeToGrey(w);
+    PulseSystemItem(menuState.cursor);
+  }
+}
+
+void SystemSettingsClose() {
+  WidgetFadeOut(39, 30);
+  WidgetFadeOut(40, 42);
+  WidgetFadeOut(41, 45);
+  for (int row = 0; row < kSystemRowCount; ++row) {
+    WidgetFadeOut(SystemLabelWidget(row), 30 + 3 * row);
+    WidgetFadeOut(SystemValueWidget(row), 30 + 3 * row);
+  }
+  WidgetFadeOut(54, 30);
+  WidgetFadeOut(55, 30);
+  WidgetMoveTo(39, 177, 48, 0, 30, -5);
+  // Labels and values cross each other on the way out; each bar goes with its row.
+  for (int row = 0; row < kSystemRowCount; ++row) {
+    const float y = kSystemRows[row].y;
+    WidgetMoveTo(SystemLabelWidget(row), 336, y, kSystemRowCloseDelay[row], 30, -5);
+    WidgetMoveTo(SystemValueWidget(row), 160, y, kSystemRowCloseDelay[row], 30, -5);
+  }
+  WidgetMoveTo(40, 160, 244, kSystemRowCloseDelay[4], 30, -5);
+  WidgetMoveTo(41, 160, 268, kSystemRowCloseDelay[5], 30, -5);
+  ConfigPanelExit();
+  SaveAndShowMessage();
+}
+
+// ---- Shared by both ----
+
+void ConfigPanelExit() {
+  WidgetFadeOut(13, 30);
+  WidgetFadeOut(14, 30);
+  WidgetScaleTo(13, 1.5f, 1, 0, 30, -5);
+  WidgetMoveTo(14, 320, 48, 0, 30, -5);
+}
+
+void SaveAndShowMessage() {
+  const bool saved = SaveSettings(settings) == 1;
+  const float x = saved ? 500 : 420;
+  WidgetCreate(103, x, 455);
+  WidgetSetText(103, 1.0f, Sjis(saved ? "セーブしました" : "セーブに失敗しました"));
+  WidgetColorFade(103, MenuWhite, saved ? PackColor(0, 255, 128, 255) : PackColor(255, 0, 0, 255), 60, false);
+  // After 90 frames it slides off the bottom and goes when the slide ends.
+  WidgetMove(103, x, 455, x, 480, 90, 30, -5);
+  WidgetClose(103, -1);
+}
+
+}  // namespace nimbrel
