@@ -39,6 +39,7 @@ void BM_PlayerUpdateArmedAgainstFullPool(benchmark::State& state) {
   PlayerInit();
   SetMove(8);
   SetMoveFrame(4);  // hovering with the blast frame's timing
+  player.position.y = 3.0f;  // in the air, so no landing ends the bomber
   const Player saved = player;
   for (auto _ : state) {
     player = saved;

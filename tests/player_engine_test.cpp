@@ -197,6 +197,13 @@ TEST_F(PlayerEngineTest, AnArmingHitsEachEnemyOnce) {
   EXPECT_EQ(player.hitList[slot(b)], b);
   EXPECT_EQ(player.hitList[slot(c)], nullptr);
   EXPECT_EQ(player.hitList[slot(dead)], nullptr);
+  EXPECT_EQ(a->life, 20 - 10);
+  EXPECT_EQ(c->life, 20);
+  EXPECT_EQ(dead->life, 20);
+  // Still touching while the attack lasts, but never hit twice by one arming.
+  while (player.attack != nullptr) PlayerUpdate();
+  EXPECT_EQ(a->life, 10);
+  EXPECT_EQ(b->life, 10);
   ClearEnemies();
 }
 
