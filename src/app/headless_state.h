@@ -26,6 +26,9 @@ class StateHasher {
 
 // The game's records hashed in a fixed order.
 uint64_t StateDigest();
+// The part of the digest that only the game's own frames change: everything but
+// the camera, the pause panel and the scene code.
+uint64_t GameDigest();
 // 16 lower-case hex digits.
 std::string DigestHex(uint64_t digest);
 

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "bot.h"
 #include "app/headless_state.h"
 #include "app/input_script.h"
 #include "app/shell.h"
 #include "common/bmp.h"
 #include "game/game.h"
+#include "game/game_state_json.h"
 #include "platform/gfx.h"
 #include "platform/gl/gl_device.h"
 #include "platform/null/fake_clock.h"
@@ -33,7 +35,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: nimbrel-headless [--data DIR] [--frames N] [--seed N] [--input FILE]\n"
-    "                        [--shot F:FILE]... [--state FILE] [--video gl|null]\n";
+    "                        [--bot normal|endless|idle] [--bot-day N] [--bot-games N]\n"
+    "                        [--bot-invincible] [--shot F:FILE]... [--state FILE]\n"
+    "                        [--video gl|null]\n";
 
 struct Shot {
   uint32_t frame;
@@ -48,6 +52,8 @@ struct Options {
   std::vector<Shot> shots;
   std::string stateFile;
   bool glVideo = true;
+  bool bot = false;
+  BotOptions botOptions;
 };
 
 bool ParseNumber(const char* text, uint32_t* out) {
@@ -120,7 +126,30 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
         return *error = "--video: expected gl or null, got " + mode, false;
       }
     } else if (arg == "--bot") {
-      return *error = "--bot is not available in this build", false;
+      if (!value(&v)) return false;
+      std::string mode = v;
+      if (mode == "normal") {
+        o->botOptions.mode = BotMode::Normal;
+      } else if (mode == "endless") {
+        o->botOptions.mode = BotMode::Endless;
+      } else if (mode == "idle") {
+        o->botOptions.mode = BotMode::Idle;
+      } else {
+        return *error = "--bot: expected normal, endless or idle, got " + mode, false;
+      }
+      o->bot = true;
+    } else if (arg == "--bot-day") {
+      uint32_t day = 0;
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, &day) || day < 1 || day > 99) return *error = "--bot-day: expected a day 1..99, got " + std::string(v), false;
+      o->botOptions.startDay = static_cast<int32_t>(day);
+    } else if (arg == "--bot-games") {
+      uint32_t games = 0;
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, &games) || games > 1000000) return *error = "--bot-games: not a game count: " + std::string(v), false;
+      o->botOptions.games = static_cast<int32_t>(games);
+    } else if (arg == "--bot-invincible") {
+      o->botOptions.invincible = true;
     } else if (arg == "--help" || arg == "-h") {
       return *error = "", false;
     } else {
@@ -190,13 +219,14 @@ class HeadlessHost : public ShellHost {
 // Sets the scripted keys of one logic frame and queues the key-down events a
 // window would send for keys that went down: Escape, and Print Screen as the hot
 // key of the modifier held with it.
-void ApplyKeys(const std::vector<ScriptedKey>& script, uint32_t frame, FakeKeyboard& keyboard, NullWindow& window) {
+void ApplyKeys(const std::vector<ScriptedKey>& script, const Bot* bot, uint32_t frame, FakeKeyboard& keyboard,
+               NullWindow& window) {
   static const int kScriptKeys[] = {KeyUp, KeyDown, KeyLeft, KeyRight, 'Z', 'X', 'C', 'V', 'A', 'S', 'D', 'F',
                                     'Q', 'W', 'E', 'R', '1', '2', '3', '4', KeyEscape, KeyTab, KeyReturn,
                                     KeyLControl, KeyLShift, KeyLMenu, KeySnapshot};
   bool printPressed = false;
   for (int vk : kScriptKeys) {
-    bool down = ScriptKeyDown(script, vk, frame);
+    bool down = ScriptKeyDown(script, vk, frame) || (bot && bot->KeyDown(vk));
     bool pressed = down && !keyboard.down[vk];
     keyboard.Set(vk, down);
     if (pressed && vk == KeyEscape) window.Queue(NullWindow::EventType::KeyDown, KeyEscape);
@@ -217,12 +247,6 @@ bool SaveShot(const std::string& file) {
   if (rgba.size() != size_t{gfx::kBackBufferWidth} * gfx::kBackBufferHeight * 4) return false;
   if (EndsWith(file, ".png")) return WritePng(file, gfx::kBackBufferWidth, gfx::kBackBufferHeight, rgba.data());
   return WriteBmp(file, gfx::kBackBufferWidth, gfx::kBackBufferHeight, rgba.data());
-}
-
-const char* PhaseName(int32_t phase) {
-  static const char* const kNames[] = {"Opening", "DayIntro", "Battle", "DayResults",
-                                       "AllClear", "GameOver", "EndlessFinale"};
-  return phase >= 0 && phase < 7 ? kNames[phase] : "?";
 }
 
 int Run(int argc, char** argv) {
@@ -268,7 +292,7 @@ int Run(int argc, char** argv) {
   // Keys of frame 0 are already down at start (Ctrl there inverts full screen);
   // they go down again, with their events, when frame 0 begins.
   NullWindow startWindow;
-  ApplyKeys(script, 0, keyboard, startWindow);
+  ApplyKeys(script, nullptr, 0, keyboard, startWindow);
   if (!ShellStartUp(host)) {
     platform = Platform{};
     return 1;
@@ -282,8 +306,14 @@ int Run(int argc, char** argv) {
   bool quitByItself = false;
   int exitCode = 0;
   int shotsFailed = 0;
+  std::unique_ptr<Bot> bot;
+  if (options.bot) {
+    options.botOptions.seed = options.seed;
+    bot = std::make_unique<Bot>(options.botOptions);
+  }
   while (frames < options.frames && !quitByItself) {
-    ApplyKeys(script, frames, keyboard, host.window);
+    if (bot) bot->Think();
+    ApplyKeys(script, bot.get(), frames, keyboard, host.window);
     for (;;) {
       // The sound runs on the same virtual time as the frames.
       uint32_t due = NextFrameDueTime();
@@ -309,7 +339,7 @@ int Run(int argc, char** argv) {
 
   // The state as the last frame left it, before the window closes.
   std::string scene = SceneName(SceneCode);
-  std::string phase = SceneCode == SceneGame ? PhaseName(gameState.phase) : "-";
+  std::string phase = SceneCode == SceneGame ? GamePhaseName(gameState.phase) : "-";
   std::string digest = DigestHex(StateDigest());
   std::string state = StateJson(frames);
 
