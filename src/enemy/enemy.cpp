@@ -117,9 +117,8 @@ void UpdateOwnAttack(Enemy& e) {
 }
 
 float FloorUnder(const Enemy& e, int32_t flags) {
-  if (flags & EnemyGroundAtZero) return 0.0f;
   float ground = 0.0f;
-  if (stage.floorModel) {
+  if (!(flags & EnemyGroundAtZero) && stage.floorModel) {
     Vec3 from = e.position;
     if (flags & EnemyKnocked) from.y += kKnockedDepth;
     const Vec3 down{0.0f, -1.0f, 0.0f};
