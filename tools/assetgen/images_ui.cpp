@@ -171,7 +171,8 @@ void TitleLogo(cairo_t* cr, double cx, double cy) {
   cairo_fill(cr);
   cairo_pattern_destroy(fill);
   // a sparkle on the i and a leaf flourish under the name
-  StarPath(cr, box.inkX + x + box.inkW * 0.47, y + box.inkY - 4, 13, 4, 4, 0);
+  const TextBox n = MeasureText(cr, "N", kFontSans, size, true), i = MeasureText(cr, "i", kFontSans, size, true);
+  StarPath(cr, x + n.logW + i.logW / 2, y + box.inkY - 2, 13, 4, 4, 0);
   SetColor(cr, Hex(0xFFF6A0));
   cairo_fill_preserve(cr);
   SetColor(cr, Hex(0x3A2150));
@@ -417,7 +418,8 @@ AssetList MakeInterfaceImages() {
     cairo_fill(cr);
     DrawTextFitted(cr, "SCORE", kFontSans, 13, true, 36, 206, 56, 12, Hex(0xFFE27A), Hex(0x1A1E48), 2.6);
     // the word after the day number
-    DrawTextFitted(cr, "日目", kFontSans, 17, true, 222 + 14, 208, 34, 18, Hex(0xFFFFFF), Hex(0x102050), 3.2);
+    // drawn at x 72: the digits end at 86 and the mode text starts at 128
+    DrawTextFitted(cr, "日目", kFontSans, 15, true, 192 + 32, 208, 30, 16, Hex(0xFFFFFF), Hex(0x102050), 3.0);
     // gauge pieces: life (x 0..96) and bomber (x 96..192)
     cairo_save(cr);
     cairo_translate(cr, 0, 224);

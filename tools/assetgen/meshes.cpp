@@ -207,12 +207,12 @@ AssetList EffectTextures() {
   const std::string dir = "\\3DEffect\\texture\\";
   {
     Canvas c(64, 64);
-    GlowTexture(c, 0.55);
+    GlowTexture(c, 0.35);
     out.push_back(Png(dir + "GLOW.PNG", c));
   }
   {
     Canvas c(64, 64);
-    GlowTexture(c, 1.0);
+    GlowTexture(c, 0.7);
     out.push_back(Png(dir + "CORE.PNG", c));
   }
   {
@@ -627,13 +627,15 @@ MeshBuilder StageSet(int set) {
   // trees in loose groves, bushes nearer; heights keep under the 0.7 z line
   {
     Rng rng(seed);
-    for (int i = 0; i < 34; ++i) {
-      const double z = rng.Range(14, 46), x = rng.Range(-46, 46);
-      const double h = std::min(rng.Range(4.5, 9.0), 0.55 * z);
+    // groves to the sides and far back; the middle stays open behind the fight
+    for (int i = 0; i < 20; ++i) {
+      const double z = rng.Range(18, 50), x = rng.Range(-50, 50);
+      if (std::fabs(x) < 12 && z < 34) continue;
+      const double h = std::min(rng.Range(4.5, 8.5), 0.5 * z);
       AddTree(m, {x, Terrain(x, z, seed) - 0.2, z}, h, crown, trunk);
     }
-    for (int i = 0; i < 26; ++i) {
-      const double z = rng.Range(4, 14), x = rng.Range(-22, 22);
+    for (int i = 0; i < 16; ++i) {
+      const double z = rng.Range(5, 14), x = rng.Range(-22, 22);
       AddBush(m, {x, 0, z}, std::min(rng.Range(0.9, 2.0), 0.5 * z), crown);
     }
     for (int i = 0; i < 60; ++i) {
