@@ -1,5 +1,7 @@
 #include "enemy/separation.h"
 
+#include <cmath>
+
 #include "common/math.h"
 #include "enemy/enemy.h"
 #include "player/player.h"
@@ -10,11 +12,13 @@ namespace nimbrel {
 namespace {
 
 // A body as the pass sees it: where its owner keeps its position and floor, and
-// its sphere (whose centre comes from the owner's world matrix of the last update).
+// its sphere's centre, taken once from the owner's world matrix of the last
+// update (the pass never changes the matrices, so every pair sees the same centres).
 struct Body {
   Vec3* position;
   const float* groundY;
-  const HitShape* shape;
+  Vec3 centre;
+  float radius;
 };
 
 bool TakesPart(const Enemy& e) {
@@ -22,13 +26,19 @@ bool TakesPart(const Enemy& e) {
   return (e.bodyShape.flags & HitShapeInUse) && !(e.bodyShape.flags & HitShapeExcluded);
 }
 
-Body EnemyBody(Enemy& e) { return Body{&e.position, &e.groundY, &e.bodyShape}; }
+Body MakeBody(Vec3* position, const float* groundY, const HitShape& shape) {
+  Body b{position, groundY, {}, shape.radius};
+  HitShapeWorldA(&b.centre, &shape);
+  return b;
+}
 
 void SeparatePair(const Body& a, const Body& b) {
-  Vec3 ca, cb;
-  HitShapeWorldA(&ca, a.shape);
-  HitShapeWorldA(&cb, b.shape);
-  float overlap = a.shape->radius + b.shape->radius - Vec3Distance(&ca, &cb);
+  const float reach = a.radius + b.radius;
+  // Bodies farther apart along x than their radii cannot overlap; the margin keeps
+  // this shortcut on the safe side of the rounding in the distance below.
+  if (std::fabs(a.centre.x - b.centre.x) > reach * 1.0001f) return;
+  Vec3 ca = a.centre, cb = b.centre;
+  float overlap = reach - Vec3Distance(&ca, &cb);
   if (overlap <= 0.0f) return;
   // Two bodies at the very same x would have no direction to part along when
   // their centres coincide: nudge them 0.01 apart first.
@@ -54,15 +64,16 @@ void SeparatePair(const Body& a, const Body& b) {
 }  // namespace
 
 void SeparateBodies() {
-  const Body heroine{&player.position, &player.groundY, &player.bodyShape};
+  // The enemies that take part, in slot order.
+  Body bodies[kEnemyCount];
+  int count = 0;
   for (Enemy& e : enemyPool) {
-    if (TakesPart(e)) SeparatePair(heroine, EnemyBody(e));
+    if (TakesPart(e)) bodies[count++] = MakeBody(&e.position, &e.groundY, e.bodyShape);
   }
-  for (int i = 0; i < kEnemyCount; ++i) {
-    if (!TakesPart(enemyPool[i])) continue;
-    for (int j = i + 1; j < kEnemyCount; ++j) {
-      if (TakesPart(enemyPool[j])) SeparatePair(EnemyBody(enemyPool[i]), EnemyBody(enemyPool[j]));
-    }
+  const Body heroine = MakeBody(&player.position, &player.groundY, player.bodyShape);
+  for (int i = 0; i < count; ++i) SeparatePair(heroine, bodies[i]);
+  for (int i = 0; i < count; ++i) {
+    for (int j = i + 1; j < count; ++j) SeparatePair(bodies[i], bodies[j]);
   }
 }
 
