@@ -103,8 +103,13 @@ class TitleTest : public ::testing::Test {
     Frame();
   }
 
-  // Starts the scene and walks to a screen the way the player does.
+  // Starts the scene and walks to a screen the way the player does; the sounds
+  // of the way there are forgotten.
   void StartAt(int32_t screen) {
+    WalkTo(screen);
+    Sounds();
+  }
+  void WalkTo(int32_t screen) {
     TitleInit();
     if (screen == ScreenSplash) return;
     Tap('Z');  // splash -> title
