@@ -129,6 +129,7 @@ void DrawLife(const Texture* tex) {
     const int32_t room = gameState.flowerLifeMax - (gameState.flowerLife > 0 ? gameState.flowerLife : 0);
     if (gain > room) gain = room;
     const int g = gain > 0 ? Trunc(static_cast<float>(gain) * kLifePixels) : 0;
+    if (g <= 0) return;
     const float f = static_cast<float>(sceneFrame);
     const uint32_t color = PackColor(PulseOf(2.0f * f, 255), PulseOf(3.0f * f, 255), 255,
                                      Trunc(hud.resultsFade * 255.0f));
