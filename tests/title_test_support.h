@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,10 @@ class TitleTest : public ::testing::Test {
     return out;
   }
 
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   static std::string Text(int widget) { return menuWidgets[widget].text; }
   static bool Active(int widget) { return (menuWidgets[widget].flags & WidgetActive) != 0; }
   static float X(int widget) { return menuWidgets[widget].move.current.x; }
