@@ -178,6 +178,9 @@ TEST_F(ShellTest, TabFastForwardsOnlyWithTheFlagAndRestoresSixty) {
 
 TEST_F(ShellTest, FrameDrawSkipsPresentsAndResetsAfterAFailedPresent) {
   SceneCode = SceneGame;
+  // The game scene ends and begins the scene again around its frame copy; with
+  // the copy off, each drawn frame is exactly one scene.
+  settings.configFlags = FlagNoFrameBuffer;
   framePacer.SkipDraw = 1;
   FrameDraw();
   EXPECT_EQ(device_.BeginSceneCount(), 0);
