@@ -86,7 +86,7 @@ AssetList MakeEffectImages() {
     cairo_rectangle(cr, 225, 14.5, 30, 3);
     SetColor(cr, Hex(0xFFFFFF));
     cairo_fill(cr);
-    Caption(cr, "DAY", 36, 64, 40, 56, 44, Hex(0xFFF6A0), Hex(0xFF8A3A), 7);
+    Caption(cr, "DAY", 32, 64, 40, 52, 40, Hex(0xFFF6A0), Hex(0xFF8A3A), 7);
     RadialGlow(cr, 128, 64, 32, Hex(0xFFFFFF, 1.0), 1.2);
     const char* ready[5] = {"R", "E", "A", "D", "Y"};
     for (int k = 0; k < 5; ++k) Caption(cr, ready[k], 32.0 * k + 16, 112, 28, 27, 27, Hex(0xFFFFFF), Hex(0x8AD8FF), 5);
@@ -94,8 +94,13 @@ AssetList MakeEffectImages() {
     Caption(cr, "FINISH!", 192, 144, 26, 120, 28, Hex(0xFFFFFF), Hex(0xFFC040), 6);
     Caption(cr, "CHAIN", 168, 176, 22, 76, 26, Hex(0xFFFFFF), Hex(0x8AD8FF), 5);
     for (int d = 0; d < 10; ++d) {
-      Caption(cr, std::string(1, static_cast<char>('0' + d)), 24.0 * d + 12, 216, 40, 22, 44, Hex(0xFFFFFF),
+      // each digit keeps inside its own 24-pixel cell, rim included
+      cairo_save(cr);
+      cairo_rectangle(cr, 24.0 * d, 192, 24, 48);
+      cairo_clip(cr);
+      Caption(cr, std::string(1, static_cast<char>('0' + d)), 24.0 * d + 12, 216, 40, 17, 40, Hex(0xFFFFFF),
               Hex(0xFFD040), 5);
+      cairo_restore(cr);
     }
     out.push_back(Png("\\2D\\EFFECT01.PNG", canvas));
   }
