@@ -138,9 +138,9 @@ void ResetModelTextureCache() {
   // The handles are cleared, not released: they belong to the device being
   // replaced. Models still holding them keep valid records (retired, never freed),
   // so a stale model draws with a dead handle instead of freed memory.
-  static std::vector<Texture*> retired;
+  static auto* retired = new std::vector<Texture*>;  // outlives exit-time destructors
   for (CachedTexture& slot : modelTextureCache) {
-    if (slot.texture != nullptr) retired.push_back(slot.texture);
+    if (slot.texture != nullptr) retired->push_back(slot.texture);
     slot.texture = nullptr;
     slot.name[0] = '\0';
   }
