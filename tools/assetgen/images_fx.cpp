@@ -98,7 +98,7 @@ AssetList MakeEffectImages() {
       cairo_save(cr);
       cairo_rectangle(cr, 24.0 * d, 192, 24, 48);
       cairo_clip(cr);
-      Caption(cr, std::string(1, static_cast<char>('0' + d)), 24.0 * d + 12, 216, 40, 17, 40, Hex(0xFFFFFF),
+      Caption(cr, std::string(1, static_cast<char>('0' + d)), 24.0 * d + 12, 216, 31, 100, 100, Hex(0xFFFFFF),
               Hex(0xFFD040), 5);
       cairo_restore(cr);
     }
