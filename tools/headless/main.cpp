@@ -20,6 +20,7 @@
 #include "common/bmp.h"
 #include "game/game.h"
 #include "game/game_state_json.h"
+#include "player/player.h"
 #include "platform/gfx.h"
 #include "platform/gl/gl_device.h"
 #include "platform/null/fake_clock.h"
@@ -37,7 +38,7 @@ constexpr const char* kUsage =
     "usage: nimbrel-headless [--data DIR] [--frames N] [--seed N] [--input FILE]\n"
     "                        [--bot normal|endless|idle] [--bot-day N] [--bot-games N]\n"
     "                        [--bot-invincible] [--shot F:FILE]... [--state FILE]\n"
-    "                        [--video gl|null]\n";
+    "                        [--trace FILE] [--video gl|null]\n";
 
 struct Shot {
   uint32_t frame;
@@ -51,6 +52,7 @@ struct Options {
   std::string inputFile;
   std::vector<Shot> shots;
   std::string stateFile;
+  std::string traceFile;
   bool glVideo = true;
   bool bot = false;
   BotOptions botOptions;
@@ -115,6 +117,9 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
     } else if (arg == "--state") {
       if (!value(&v)) return false;
       o->stateFile = v;
+    } else if (arg == "--trace") {
+      if (!value(&v)) return false;
+      o->traceFile = v;
     } else if (arg == "--video") {
       if (!value(&v)) return false;
       std::string mode = v;
@@ -249,6 +254,26 @@ bool SaveShot(const std::string& file) {
   return WriteBmp(file, gfx::kBackBufferWidth, gfx::kBackBufferHeight, rgba.data());
 }
 
+// One line for every frame on which the scene, the phase, the day or the pause
+// changed: "FRAME SCENE PHASE day=D score=S life=L paused=P invincible=I".
+void TraceFrame(uint32_t frame, std::string* trace) {
+  static std::string last;
+  bool game = SceneCode == SceneGame;
+  char line[160];
+  std::snprintf(line, sizeof line, "%s %s day=%d", SceneName(SceneCode).c_str(),
+                game ? GamePhaseName(gameState.phase).c_str() : "-", game ? gameState.day : -1);
+  std::string key = line;
+  key += game && (gameState.flags & Paused) ? " paused=1" : " paused=0";
+  key += game && (player.flags & Invincible) ? " invincible=1" : " invincible=0";
+  if (key == last) return;
+  last = key;
+  std::snprintf(line, sizeof line, "%u ", frame);
+  *trace += line + key.substr(0, key.find(" paused"));
+  std::snprintf(line, sizeof line, " score=%d life=%d", game ? gameState.gameRecord.score : 0,
+                game ? gameState.flowerLife : 0);
+  *trace += line + key.substr(key.find(" paused")) + "\n";
+}
+
 int Run(int argc, char** argv) {
   Options options;
   std::string error;
@@ -275,6 +300,7 @@ int Run(int argc, char** argv) {
   auto fromStart = [&](const std::string& p) { return p.empty() || p[0] == '/' ? p : startDir + "/" + p; };
   for (Shot& s : options.shots) s.file = fromStart(s.file);
   options.stateFile = fromStart(options.stateFile);
+  options.traceFile = fromStart(options.traceFile);
   std::string dataDir = options.dataDir.empty() ? ExecutableDir() : options.dataDir;
   if (chdir(dataDir.c_str()) != 0) {
     std::fprintf(stderr, "nimbrel-headless: cannot enter the data folder %s: %s\n", dataDir.c_str(),
@@ -306,6 +332,7 @@ int Run(int argc, char** argv) {
   bool quitByItself = false;
   int exitCode = 0;
   int shotsFailed = 0;
+  std::string trace;
   std::unique_ptr<Bot> bot;
   if (options.bot) {
     options.botOptions.seed = options.seed;
@@ -333,6 +360,7 @@ int Run(int argc, char** argv) {
         ++shotsFailed;
       }
     }
+    if (!options.traceFile.empty()) TraceFrame(frames, &trace);
     ++frames;
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -354,6 +382,10 @@ int Run(int argc, char** argv) {
   platform = Platform{};
 
   int status = 0;
+  if (!options.traceFile.empty() && !WriteText(options.traceFile, trace)) {
+    std::fprintf(stderr, "nimbrel-headless: cannot write %s\n", options.traceFile.c_str());
+    status = 1;
+  }
   if (!options.stateFile.empty() && !WriteText(options.stateFile, state + "\n")) {
     std::fprintf(stderr, "nimbrel-headless: cannot write %s\n", options.stateFile.c_str());
     status = 1;
