@@ -171,20 +171,18 @@ AssetList MakeStageSun() {
     cairo_arc(cr, 64, 64, 62, 0, 2 * M_PI);
     cairo_fill(cr);
     cairo_pattern_destroy(ring);
-    RadialGlow(cr, 192, 192, 62, Hex(0xFFFFFF, 0.9), 1.6);
-    for (int i = 0; i < 12; ++i) {
-      const double a = i * M_PI / 6;
-      cairo_move_to(cr, 192, 192);
-      cairo_line_to(cr, 192 + 62 * std::cos(a - 0.03), 192 + 62 * std::sin(a - 0.03));
-      cairo_line_to(cr, 192 + 62 * std::cos(a + 0.03), 192 + 62 * std::sin(a + 0.03));
-      cairo_close_path(cr);
-      cairo_pattern_t* ray = cairo_pattern_create_radial(192, 192, 0, 192, 192, 62);
-      cairo_pattern_add_color_stop_rgba(ray, 0, 1, 1, 1, 0.8);
-      cairo_pattern_add_color_stop_rgba(ray, 1, 1, 1, 1, 0.0);
-      cairo_set_source(cr, ray);
-      cairo_fill(cr);
-      cairo_pattern_destroy(ray);
-    }
+    // the large ghost opposite the sun: a soft haze with a faint rim, no rays, so
+    // it does not fan across the ground
+    RadialGlow(cr, 192, 192, 62, Hex(0xFFFFFF, 0.45), 2.2);
+    cairo_pattern_t* rim = cairo_pattern_create_radial(192, 192, 0, 192, 192, 62);
+    cairo_pattern_add_color_stop_rgba(rim, 0.0, 1, 1, 1, 0.0);
+    cairo_pattern_add_color_stop_rgba(rim, 0.8, 1, 1, 1, 0.0);
+    cairo_pattern_add_color_stop_rgba(rim, 0.9, 1, 1, 1, 0.25);
+    cairo_pattern_add_color_stop_rgba(rim, 1.0, 1, 1, 1, 0.0);
+    cairo_set_source(cr, rim);
+    cairo_arc(cr, 192, 192, 62, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_pattern_destroy(rim);
     out.push_back(Png("\\Stage\\00\\FLARE.PNG", flare));
   }
   {

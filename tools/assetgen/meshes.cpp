@@ -207,12 +207,12 @@ AssetList EffectTextures() {
   const std::string dir = "\\3DEffect\\texture\\";
   {
     Canvas c(64, 64);
-    GlowTexture(c, 0.35);
+    GlowTexture(c, 0.8);
     out.push_back(Png(dir + "GLOW.PNG", c));
   }
   {
     Canvas c(64, 64);
-    GlowTexture(c, 0.7);
+    GlowTexture(c, 0.9);
     out.push_back(Png(dir + "CORE.PNG", c));
   }
   {
@@ -319,13 +319,17 @@ AssetList EffectTextures() {
   return out;
 }
 
-// Two nested shells: seen from anywhere they glow softly, brightest in the middle.
+// Nested shells, dimmer outward: drawn additively they read as a soft ball of
+// light from any side, without the hard rim a single sphere would show.
 MeshBuilder GlowBall(double radius, uint32_t outer, uint32_t inner) {
   MeshBuilder m;
-  const int a = m.AddMaterial({Hex(outer), "texture/GLOW.PNG", 0});
-  const int b = m.AddMaterial({Hex(inner), "texture/CORE.PNG", 0});
-  m.Sphere({0, 0, 0}, radius, 12, 8, a, false);
-  m.Sphere({0, 0, 0}, radius * 0.55, 10, 6, b, false);
+  const double radii[4] = {1.0, 0.78, 0.56, 0.34}, light[4] = {0.2, 0.38, 0.62, 1.0};
+  for (int k = 0; k < 4; ++k) {
+    const Rgba base = Mix(Hex(outer), Hex(inner), k / 3.0);
+    const Rgba c{base.r * light[k], base.g * light[k], base.b * light[k], 1.0};
+    const int mat = m.AddMaterial({c, k == 3 ? "texture/CORE.PNG" : "texture/GLOW.PNG", 0});
+    m.Sphere({0, 0, 0}, radius * radii[k], 14, 9, mat, false);
+  }
   return m;
 }
 
