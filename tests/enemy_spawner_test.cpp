@@ -24,6 +24,7 @@ TEST_F(EnemySpawnerTest, LevelAndTypeByModeDayAndDifficulty) {
   } cases[] = {
       {false, 0, 2, 0, 2}, {false, 3, 2, 3, 2}, {false, 2, 3, 2, 3},
       {false, 1, 5, 1, 2},  // a code the play rules do not know plays as 2
+      {false, 3, 4, 3, 4},  // a stored 4 plays by the type-4 tables
       {true, 0, 2, 3, 3},   {true, 3, 3, 3, 3},   {true, 4, 2, 4, 3},  {true, 13, 2, 5, 3},
       {true, 14, 2, 6, 3},  {true, 19, 2, 7, 3},  {true, 28, 2, 7, 3}, {true, 29, 2, 8, 3},
       {true, 48, 2, 8, 3},  {true, 49, 2, 9, 4},  {true, 98, 2, 9, 4},

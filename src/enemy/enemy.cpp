@@ -4,7 +4,6 @@
 
 #include "archive/pac_archive.h"
 #include "effects/effect2d.h"
-#include "files/settings.h"
 #include "game/game.h"
 #include "game/scoring.h"
 #include "player/player.h"
@@ -354,7 +353,7 @@ int32_t SpawnLevel() {
 
 int32_t SpawnType() {
   if (RunFlags & Endless) return gameState.day < 49 ? 3 : 4;
-  return settings.difficulty == 3 ? 3 : 2;  // the play rules know 2 and 3 only
+  return EffectiveDifficulty();  // 2 or 3 as the menu offers; other stored codes play as the game plays them
 }
 
 int32_t SpawnCap(int32_t level, int32_t type) {
