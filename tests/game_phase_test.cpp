@@ -16,6 +16,7 @@
 #include "platform/null/recording_device.h"
 #include "platform/platform.h"
 #include "render/device.h"
+#include "sound/music.h"
 #include "stage/stage.h"
 #include "title/title.h"
 
@@ -29,6 +30,7 @@ class GamePhaseTest : public ::testing::Test {
     savedRanking = ranking;
     savedKeyboard = platform.keyboard;
     savedScene = SceneCode;
+    savedMusicVolume = music.volume.load();
     platform.keyboard = nullptr;  // no window: every button reads as it is set here
     SetDefaultSettings(settings);
     ranking = RankingTables{};
@@ -49,6 +51,7 @@ class GamePhaseTest : public ::testing::Test {
     ranking = savedRanking;
     platform.keyboard = savedKeyboard;
     SceneCode = savedScene;
+    music.volume.store(savedMusicVolume);
   }
 
   void Start(bool endless, int32_t day = 0) {
@@ -87,6 +90,7 @@ class GamePhaseTest : public ::testing::Test {
   RankingTables savedRanking{};
   Keyboard* savedKeyboard = nullptr;
   int32_t savedScene = 0;
+  float savedMusicVolume = 1.0f;
 };
 
 TEST_F(GamePhaseTest, DemoSkipCountsFromOpeningFrameThirty) {
@@ -332,6 +336,14 @@ TEST_F(GamePhaseTest, LeavingHandsOverToTheTitleAndEscapeRanksNothing) {
   At(GameOver, 239);
   LeaveScene();  // the Escape key's way out
   EXPECT_EQ(UsedRows(ranking.normal), 0);
+
+  // Escape from the pause gives the title its full music volume back.
+  settings.musicVolume = 0.8f;
+  Start(false);
+  EnterPause();
+  EXPECT_FLOAT_EQ(music.volume.load(), 0.4f);
+  LeaveScene();
+  EXPECT_FLOAT_EQ(music.volume.load(), 0.8f);
 
   Start(false);
   At(GameOver, 240);

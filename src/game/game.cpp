@@ -429,6 +429,12 @@ void GameTeardown() {
   StopMusic(gameState.music);
   gameState.music = nullptr;
   StopAllSoundEffects();
+  // Escape may leave in the middle of a pause: the title's music must not keep
+  // the pause's half volume.
+  if (gameState.flags & Paused) {
+    gameState.flags &= ~Paused;
+    SetMusicVolume(nullptr, nullptr, SettingsMusicVolume());
+  }
 }
 
 void UpdatePhase() {
