@@ -3,6 +3,9 @@
 // chain a cascade counts by its stamp, and the hit pause.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "enemy_test_support.h"
 #include "game/scoring.h"
 #include "player/player_moves.h"
@@ -214,6 +217,29 @@ TEST_F(EnemyHitTest, HitPauseSoundAndEffectsFollowTheAttack) {
   for (const TrailEffect& t : trailEffects) trails += t.state != PolyFree ? 1 : 0;
   EXPECT_EQ(rings, 2);
   EXPECT_EQ(trails, 3);
+  // Hit effect 4: one tail colour for both arms and the ring's inner edge, the
+  // arms half a turn apart.
+  EXPECT_EQ(trailEffects[1].tailColor, trailEffects[2].tailColor);
+  EXPECT_EQ(ringEffects[1].innerColor, trailEffects[1].tailColor);
+  EXPECT_NEAR(std::fmod(trailEffects[2].angle - trailEffects[1].angle + 360.0f, 360.0f), 180.0f, 1e-3f);
+}
+
+TEST_F(EnemyHitTest, AnExplodingEnemysBlastTakesTheDiscOnlyWithFrameCopies) {
+  for (bool copies : {true, false}) {
+    SCOPED_TRACE(copies ? "frame copies on" : "frame copies off");
+    ClearPolyEffects();
+    settings.configFlags = copies ? 0u : static_cast<uint32_t>(FlagNoFrameBuffer);
+    const Vec3 at{1.0f, 0.0f, 0.0f};
+    StartEnemyEffect(0, &at);
+    int rings = 0, discs = 0, trails = 0;
+    for (const RingEffect& r : ringEffects) rings += r.state != PolyFree ? 1 : 0;
+    for (const DiscEffect& d : discEffects) discs += d.state != PolyFree ? 1 : 0;
+    for (const TrailEffect& t : trailEffects) trails += t.state != PolyFree ? 1 : 0;
+    EXPECT_EQ(discs, copies ? 1 : 0);
+    EXPECT_EQ(rings, 3);
+    EXPECT_EQ(trails, 5);
+    EXPECT_FLOAT_EQ(ringEffects[0].position.y, 1.0f);  // at the enemy's middle
+  }
 }
 
 }  // namespace
