@@ -156,7 +156,10 @@ std::vector<Part> Compose(const TrackSpec& s) {
       const int bar = period * 8 + q * 2;
       if (bar >= s.bars) break;
       for (const Note& n : parts[q].notes) {
-        const int midi = s.tonic + ScaleStep(s.minor, n.midi) + (high && s.lead != Strings ? 12 : 0);
+        int midi = s.tonic + ScaleStep(s.minor, n.midi) + (high && s.lead != Strings ? 12 : 0);
+        // over the major chord on the fifth of a minor key the seventh is raised too
+        const int barOfNote = bar + static_cast<int>(n.start / beatsPerBar);
+        if (s.minor && s.progression[barOfNote % 8] % 7 == 4 && ((n.midi % 7) + 7) % 7 == 6) midi += 1;
         lead.notes.push_back({bar * beatsPerBar + n.start, n.length * 0.95, midi, n.velocity});
         if (high || s.drums == 0) {
           counter.notes.push_back({bar * beatsPerBar + n.start, n.length, midi + (high ? 0 : 12), n.velocity * 0.7});
