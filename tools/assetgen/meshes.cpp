@@ -708,7 +708,7 @@ AssetList MakeStageTextures() {
     Canvas c(512, 512);
     cairo_t* cr = c.cr();
     cairo_rectangle(cr, 0, 0, 512, 512);
-    FillVertical(cr, 0, 512, Hex(0xCFE8FF), Hex(0xF4FAFF));
+    FillVertical(cr, 0, 512, Hex(0x78C0FF), Hex(0xE0F4FF));
     auto treeline = [&](double baseY, double amp, double bump, Rgba col, uint32_t seed) {
       cairo_new_path(cr);
       cairo_move_to(cr, 0, 512);
@@ -724,9 +724,9 @@ AssetList MakeStageTextures() {
       SetColor(cr, col);
       cairo_fill(cr);
     };
-    treeline(300, 120, 14, Hex(0x9CC8B8), 3);
-    treeline(360, 110, 18, Hex(0x6AAE7E), 5);
-    treeline(430, 90, 22, Hex(0x3E8A56), 7);
+    treeline(300, 120, 14, Hex(0x88D4B0), 3);
+    treeline(360, 110, 18, Hex(0x52C07A), 5);
+    treeline(430, 90, 22, Hex(0x2EA052), 7);
     // trunks of the nearest row
     for (int i = 0; i < 16; ++i) {
       const double x = 512.0 / 16 * i + 12;
