@@ -30,20 +30,45 @@ int32_t sceneFrame;
 
 namespace {
 
-// Battle frames at which evening falls, night falls and the spawner stops.
+// Battle frames at which evening falls, night falls and the spawner stops, by
+// effective difficulty.
 struct BattleTimes {
+  int32_t difficulty;
   int32_t evening;
   int32_t night;
   int32_t end;
 };
 
-BattleTimes BattleTimesFor(int32_t difficulty) {
-  switch (difficulty) {
-    case 3: return {1200, 1800, 4800};
-    case 4: return {1200, 1800, 3600};
-    default: return {1800, 2400, 3600};
+constexpr BattleTimes kBattleTimes[] = {
+    {2, 1800, 2400, 3600},
+    {3, 1200, 1800, 4800},
+    {4, 1200, 1800, 3600},
+};
+
+const BattleTimes& BattleTimesFor(int32_t difficulty) {
+  for (const BattleTimes& row : kBattleTimes) {
+    if (row.difficulty == difficulty) return row;
   }
+  return kBattleTimes[0];
 }
+
+// The flower's life bonus at the start of an endless day, by the last day index
+// of each range; beyond them every fifth day brings more.
+struct DayBonus {
+  int32_t lastDay;
+  int32_t bonus;
+};
+
+constexpr DayBonus kEndlessDayBonus[] = {
+    {2, 2000},
+    {5, 1000},
+    {8, 700},
+    {18, 400},
+    {28, 800},
+    {38, 2000},
+    {48, 1500},
+    {58, 1000},
+};
 
 // Flower life of each stage set at the start of its day.
 constexpr int32_t kSetLife[4] = {1000, 1400, 2000, 3000};
@@ -176,7 +201,7 @@ bool RunBattle(int32_t t) {
     EnterPhase(GameOver);
     return true;
   }
-  const BattleTimes times = BattleTimesFor(EffectiveDifficulty());
+  const BattleTimes& times = BattleTimesFor(EffectiveDifficulty());
   SetSunByTime(t);
   if (t == times.evening) {
     gameState.flags |= Evening;
@@ -310,14 +335,9 @@ int32_t EffectiveDifficulty() {
 }
 
 int32_t EndlessDayBonus(int32_t day) {
-  if (day <= 2) return 2000;
-  if (day <= 5) return 1000;
-  if (day <= 8) return 700;
-  if (day <= 18) return 400;
-  if (day <= 28) return 800;
-  if (day <= 38) return 2000;
-  if (day <= 48) return 1500;
-  if (day <= 58) return 1000;
+  for (const DayBonus& row : kEndlessDayBonus) {
+    if (day <= row.lastDay) return row.bonus;
+  }
   return (day + 1) % 5 == 0 ? 1500 : 600;
 }
 

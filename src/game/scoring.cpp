@@ -22,6 +22,19 @@ namespace {
 constexpr int32_t kChainSteps[5] = {5000, 8000, 12000, 18000, 25000};
 constexpr int32_t kComboHitPoints = 1200;
 
+// End-of-day rates by effective difficulty: per kill, per hit of the best combo,
+// per point of life left.
+struct RatesRow {
+  int32_t difficulty;
+  DayEndRates rates;
+};
+
+constexpr RatesRow kDayEndRates[] = {
+    {2, {600, 5000, 50}},
+    {3, {900, 5000, 150}},
+    {4, {1200, 5000, 100}},
+};
+
 int32_t ChainStep(int32_t counted) {
   if (counted < 0) counted = 0;
   return kChainSteps[counted < 4 ? counted : 4];
@@ -131,11 +144,10 @@ void ShowChainNotice(int32_t n) {
 }
 
 DayEndRates DayEndRatesFor(int32_t difficulty) {
-  switch (difficulty) {
-    case 3: return {900, 5000, 150};
-    case 4: return {1200, 5000, 100};
-    default: return {600, 5000, 50};
+  for (const RatesRow& row : kDayEndRates) {
+    if (row.difficulty == difficulty) return row.rates;
   }
+  return kDayEndRates[0].rates;
 }
 
 int32_t DayEndBonus() {
