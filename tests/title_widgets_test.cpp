@@ -162,7 +162,7 @@ TEST_F(TitleWidgetDrawTest, AnchorsPlaceTheScaledRectangle) {
   EXPECT_EQ(v[0].color, PackColor(1, 2, 3, 4));
 }
 
-TEST_F(TitleWidgetDrawTest, OnlyTextDrawsNoRectangleAndAnImageDrawsItsSource) {
+TEST_F(TitleWidgetDrawTest, OnlyTextDrawsNoRectangleAndAnImageDrawsItsSourceOrNothing) {
   // A stand-in glyph sheet, so text draws as textured glyph quads.
   Texture* sheet = CreateRenderTexture(512, 512);
   ASSERT_NE(sheet, nullptr);
@@ -185,6 +185,9 @@ TEST_F(TitleWidgetDrawTest, OnlyTextDrawsNoRectangleAndAnImageDrawsItsSource) {
   EXPECT_EQ(draws[0].vertices2D[0].x, 312.0f);
   EXPECT_EQ(draws[0].vertices2D[0].y, 216.0f);
   FreeTexture(sheet);
+  // An image that failed to load draws nothing, not a plain rectangle in its place.
+  WidgetSetImage(5, nullptr, 32, 0, 32, 32);
+  EXPECT_TRUE(Draw().empty());
 }
 
 TEST_F(TitleTest, AScreenRequestedMidUpdateChangesInThatFramesDraw) {

@@ -13,6 +13,10 @@ MenuWidget menuWidgets[kMenuWidgetCount];
 
 namespace {
 
+// Stands for an image that failed to load: the widget still draws as a sprite, which
+// then draws nothing, instead of turning into a plain rectangle.
+Texture missingImage;
+
 MenuWidget* Widget(int i) { return i >= 0 && i < kMenuWidgetCount ? &menuWidgets[i] : nullptr; }
 
 void StartAnimation(WidgetAnimation& a, const Vec3& from, const Vec3& to, int delay, int frames, int curve) {
@@ -73,7 +77,7 @@ void WidgetCreate(int i, float x, float y) {
 void WidgetSetImage(int i, Texture* texture, int sx, int sy, int sw, int sh) {
   MenuWidget* w = Widget(i);
   if (!w) return;
-  w->texture = texture;
+  w->texture = texture ? texture : &missingImage;
   w->source[0] = sx;
   w->source[1] = sy;
   w->source[2] = sw;
