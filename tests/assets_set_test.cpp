@@ -65,19 +65,35 @@ std::vector<std::string> ListFiles(const std::string& dir) {
   return out;
 }
 
+// ctest runs every test in its own process, so the generated set is kept in the
+// build folder, one per build of the generator, and made only once: a fresh copy
+// is generated beside it and renamed into place, so parallel runs never see half a set.
+std::string SharedSet() {
+  const fs::path tool = fs::path(NIMBREL_BINARY_DIR) / "tools/assetgen/assetgen";
+  std::error_code ec;
+  const auto stamp = static_cast<unsigned long long>(fs::last_write_time(tool, ec).time_since_epoch().count());
+  if (ec) return {};
+  const fs::path root = fs::path(NIMBREL_BINARY_DIR) / "tests";
+  const fs::path dir = root / ("assetgen-" + std::to_string(stamp) + "-" + std::to_string(fs::file_size(tool, ec)));
+  if (fs::exists(dir / "DATA" / "done")) return dir.string();
+  for (const auto& old : fs::directory_iterator(root, ec)) {
+    if (old.path().filename().string().rfind("assetgen-", 0) == 0 && old.path() != dir) fs::remove_all(old.path(), ec);
+  }
+  const std::string fresh = (root / ("generating-" + std::to_string(::getpid()))).string();
+  fs::remove_all(fresh, ec);
+  fs::create_directories(fresh, ec);
+  if (!Generate(fresh)) return {};
+  std::ofstream(fs::path(fresh) / "DATA" / "done") << "ok\n";
+  fs::rename(fresh, dir, ec);
+  if (ec) fs::remove_all(fresh, ec);  // another run got there first; its set is the same
+  return fs::exists(dir / "DATA" / "done") ? dir.string() : std::string();
+}
+
 class AssetSetTest : public ::testing::Test {
  protected:
-  // One generated set serves every test of the suite.
-  static void SetUpTestSuite() {
-    dir_ = MakeTempDir("a");
-    generated_ = !dir_.empty() && Generate(dir_);
-  }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-  }
+  static void SetUpTestSuite() { dir_ = SharedSet(); }
   void SetUp() override {
-    ASSERT_TRUE(generated_) << "the asset generator failed";
+    ASSERT_FALSE(dir_.empty()) << "the asset generator failed";
     old_ = fs::current_path();
     fs::current_path(dir_);  // the game's runtime folder: DATA/ under the working directory
   }
@@ -87,17 +103,17 @@ class AssetSetTest : public ::testing::Test {
   }
 
   static std::string dir_;
-  static bool generated_;
   fs::path old_;
 };
 std::string AssetSetTest::dir_;
-bool AssetSetTest::generated_ = false;
 
 TEST_F(AssetSetTest, GeneratingAgainGivesTheSameBytes) {
   const std::string again = MakeTempDir("b");
   ASSERT_FALSE(again.empty());
   ASSERT_TRUE(Generate(again));
-  const std::vector<std::string> first = ListFiles(dir_ + "/DATA"), second = ListFiles(again + "/DATA");
+  std::vector<std::string> first = ListFiles(dir_ + "/DATA");
+  first.erase(std::remove(first.begin(), first.end(), "done"), first.end());
+  const std::vector<std::string> second = ListFiles(again + "/DATA");
   EXPECT_EQ(first, second);
   for (const std::string& name : first) {
     EXPECT_TRUE(ReadAll(dir_ + "/DATA/" + name) == ReadAll(again + "/DATA/" + name)) << name << " differs";
