@@ -133,6 +133,8 @@ TEST_F(TitleTest, TheConfigStepLeadsOnOnlyWhileDecideIsStillDown) {
     Frames(c.heldFrames, {'Z'});
     Frame();
     EXPECT_EQ(menuState.currentScreen, c.screen);
+    // Back in the menu, the config panel is on its way out instead of covering it.
+    EXPECT_EQ((menuWidgets[13].flags & WidgetClosing) != 0, c.screen == ScreenMainMenu);
     TitleTeardown();
   }
 }

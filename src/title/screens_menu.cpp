@@ -243,6 +243,8 @@ void ConfigUpdate() {
   // returns to the menu.
   if (sceneFrame != 0) return;
   if (!(GetActionState(Decide) & 1)) {
+    // Back to the menu: the panel goes too, or it would stay over the menu.
+    ConfigPanelExit();
     RequestScreen(ScreenMainMenu);
   } else if (menuState.cursor == ItemSystemSettings) {
     RequestScreen(ScreenSystemSettings);
