@@ -112,7 +112,9 @@ TEST_F(GameHudTest, ScoreRollsFivePercentOfTheGapAndAtLeastOne) {
     const int32_t before = hud.displayedScore;
     HudUpdate();
     shown.push_back(hud.displayedScore);
-    if (100 - before < 40) EXPECT_EQ(hud.displayedScore - before, 1) << "frame " << i + 1;
+    if (100 - before < 40) {
+      EXPECT_EQ(hud.displayedScore - before, 1) << "frame " << i + 1;
+    }
   }
   EXPECT_EQ(std::vector<int32_t>(shown.begin(), shown.begin() + 6), (std::vector<int32_t>{5, 9, 13, 17, 21, 24}));
   EXPECT_EQ(shown[58], 99);

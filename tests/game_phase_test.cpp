@@ -16,6 +16,7 @@
 #include "platform/null/recording_device.h"
 #include "platform/platform.h"
 #include "render/device.h"
+#include "render/texture.h"
 #include "sound/music.h"
 #include "stage/stage.h"
 #include "title/title.h"
@@ -116,7 +117,9 @@ TEST_F(GamePhaseTest, DemoSkipCountsFromOpeningFrameThirty) {
     EXPECT_EQ(gameState.phaseTimer, c.timerAfterPress);
     UpdatePhase();
     EXPECT_EQ(gameState.phase, c.phaseNext);
-    if (c.phaseNext == DayIntro) EXPECT_EQ(gameState.phaseTimer, c.phaseAfterPress == DayIntro ? 1 : 0);
+    if (c.phaseNext == DayIntro) {
+      EXPECT_EQ(gameState.phaseTimer, c.phaseAfterPress == DayIntro ? 1 : 0);
+    }
     GameTeardown();
   }
 }
@@ -152,7 +155,9 @@ TEST_F(GamePhaseTest, DayCaptionShowsOneOrTwoDigits) {
     EXPECT_EQ(CountCaptions(6), 1);
     EXPECT_EQ(CountCaptions(6, c.tens), 1);
     EXPECT_EQ(CountCaptions(17), c.units < 0 ? 0 : 1);
-    if (c.units >= 0) EXPECT_EQ(CountCaptions(17, c.units), 1);
+    if (c.units >= 0) {
+      EXPECT_EQ(CountCaptions(17, c.units), 1);
+    }
     EXPECT_EQ(CountCaptions(7), 5);
     GameTeardown();
   }
@@ -354,6 +359,39 @@ TEST_F(GamePhaseTest, LeavingHandsOverToTheTitleAndEscapeRanksNothing) {
   EXPECT_EQ(SceneCode, SceneTitle);
   EXPECT_NE(RunFlags & ReturnedFromGame, 0u);
   TitleTeardown();
+}
+
+TEST_F(GamePhaseTest, ScreenCopyStartsWhiteAndIsTakenBetweenTheEffectPasses) {
+  for (bool copies : {true, false}) {
+    SCOPED_TRACE(copies);
+    settings.configFlags = copies ? 0u : static_cast<uint32_t>(FlagNoFrameBuffer);
+    device.SetLogging(true);
+    device.ClearLog();
+    Start(false);
+    ASSERT_NE(ScreenTexture, nullptr);
+    bool whiteClear = false;
+    for (const RecordedClear& c : device.Clears()) whiteClear |= c.color == 0x00FFFFFFu;
+    EXPECT_EQ(whiteClear, copies);
+    EXPECT_EQ(device.Copies().size(), copies ? 4u : 0u);  // the four quarters of the texture
+
+    device.ClearLog();
+    const int scenesBefore = device.BeginSceneCount();
+    device.BeginScene();
+    GameDraw();
+    device.EndScene();
+    ASSERT_FALSE(device.Clears().empty());
+    EXPECT_EQ(device.Clears()[0].color, 0x00000080u);
+    ASSERT_EQ(device.Copies().size(), copies ? 1u : 0u);
+    if (copies) {
+      const RecordedCopy& copy = device.Copies()[0];
+      EXPECT_EQ(copy.target, ScreenTexture->texture);
+      EXPECT_EQ(copy.source.right - copy.source.left, 640);
+      EXPECT_EQ(copy.source.bottom - copy.source.top, 480);
+    }
+    EXPECT_EQ(device.BeginSceneCount() - scenesBefore, copies ? 2 : 1);
+    GameTeardown();
+    EXPECT_EQ(ScreenTexture, nullptr);
+  }
 }
 
 TEST_F(GamePhaseTest, EndlessLifeCarriesOverWithTheDayBonus) {
