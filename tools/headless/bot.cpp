@@ -92,7 +92,7 @@ void Bot::ThinkTitle() {
       int32_t target = kItemStart;
       if (options_.games > 0 && gamesPlayed_ >= options_.games) {
         target = kItemQuit;
-      } else if (options_.mode == BotMode::Endless) {
+      } else if (options_.mode == BotMode::Endless || options_.mode == BotMode::IdleEndless) {
         target = kItemEndless;
       }
       if (m.cursor < target) {
@@ -126,7 +126,7 @@ void Bot::ThinkTitle() {
 }
 
 void Bot::ThinkGame() {
-  if (options_.mode == BotMode::Idle) return;
+  if (options_.mode == BotMode::Idle || options_.mode == BotMode::IdleEndless) return;
   const GameState& g = gameState;
   if (g.flags & LeaveRequested) return;
   bool paused = (g.flags & Paused) != 0;

@@ -16,6 +16,7 @@ enum class BotMode {
   Normal,   // plays a normal game
   Endless,  // plays an endless game from startDay
   Idle,     // starts a normal game and then touches nothing
+  IdleEndless,  // starts an endless game from startDay and then touches nothing
 };
 
 struct BotOptions {

@@ -36,9 +36,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: nimbrel-headless [--data DIR] [--frames N] [--seed N] [--input FILE]\n"
-    "                        [--bot normal|endless|idle] [--bot-day N] [--bot-games N]\n"
+    "                        [--bot normal|endless|idle|idle-endless] [--bot-day N] [--bot-games N]\n"
     "                        [--bot-invincible] [--shot F:FILE]... [--state FILE]\n"
-    "                        [--trace FILE] [--video gl|null]\n";
+    "                        [--trace FILE] [--startup-ms] [--video gl|null]\n";
 
 struct Shot {
   uint32_t frame;
@@ -54,6 +54,7 @@ struct Options {
   std::string stateFile;
   std::string traceFile;
   bool glVideo = true;
+  bool reportStartUp = false;
   bool bot = false;
   BotOptions botOptions;
 };
@@ -139,8 +140,10 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
         o->botOptions.mode = BotMode::Endless;
       } else if (mode == "idle") {
         o->botOptions.mode = BotMode::Idle;
+      } else if (mode == "idle-endless") {
+        o->botOptions.mode = BotMode::IdleEndless;
       } else {
-        return *error = "--bot: expected normal, endless or idle, got " + mode, false;
+        return *error = "--bot: expected normal, endless, idle or idle-endless, got " + mode, false;
       }
       o->bot = true;
     } else if (arg == "--bot-day") {
@@ -153,6 +156,8 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       if (!value(&v)) return false;
       if (!ParseNumber(v, &games) || games > 1000000) return *error = "--bot-games: not a game count: " + std::string(v), false;
       o->botOptions.games = static_cast<int32_t>(games);
+    } else if (arg == "--startup-ms") {
+      o->reportStartUp = true;
     } else if (arg == "--bot-invincible") {
       o->botOptions.invincible = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -275,6 +280,7 @@ void TraceFrame(uint32_t frame, std::string* trace) {
 }
 
 int Run(int argc, char** argv) {
+  const auto processStart = std::chrono::steady_clock::now();
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, &options, &error)) {
@@ -361,6 +367,11 @@ int Run(int argc, char** argv) {
       }
     }
     if (!options.traceFile.empty()) TraceFrame(frames, &trace);
+    if (frames == 0 && options.reportStartUp) {
+      // From the process's start to the end of the first frame's draw and present.
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count();
+      std::fprintf(stderr, "startup_ms=%.1f\n", ms);
+    }
     ++frames;
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
