@@ -83,16 +83,17 @@ TEST_F(TitleTest, StartDayStepsByFiveWithinTheDaysReached) {
   Sounds();
   struct Step {
     int key;
-    int32_t day;  // shown
+    int32_t day;
+    const char* shown;
     const char* sound;
   } steps[] = {
-      {KeyUp, 5, "0"},    {KeyUp, 10, "0"},   {KeyRight, 20, "0"}, {KeyUp, 20, ""},
-      {KeyDown, 15, "0"}, {KeyLeft, 1, "0"},  {KeyDown, 1, ""},    {KeyRight, 20, "0"},
+      {KeyUp, 5, "05", "0"},    {KeyUp, 10, "10", "0"},  {KeyRight, 20, "20", "0"}, {KeyUp, 20, "20", ""},
+      {KeyDown, 15, "15", "0"}, {KeyLeft, 1, "01", "0"}, {KeyDown, 1, "01", ""},    {KeyRight, 20, "20", "0"},
   };
   for (const Step& s : steps) {
     Tap(s.key);
     EXPECT_EQ(menuState.valueA + 1, s.day) << "key " << s.key;
-    EXPECT_EQ(Text(99), (s.day < 10 ? "0" : "") + std::to_string(s.day));
+    EXPECT_EQ(Text(99), s.shown);
     EXPECT_EQ(Sounds(), s.sound) << "key " << s.key << " to day " << s.day;
   }
   // Decide starts an endless game at the day shown; Cancel would have gone back.
