@@ -224,11 +224,7 @@ void RankingUpdate() {
 }
 
 void RankingClose() {
-  for (int w = 67; w <= 97; ++w) {
-    if (w != 73 && w != 74) WidgetFadeOut(w, 30);
-  }
-  WidgetFadeOut(73, 30);
-  WidgetFadeOut(74, 30);
+  for (int w = 67; w <= 97; ++w) WidgetFadeOut(w, 30);
   WidgetScale(67, 1, 1, 1, 0, 0, 30, -5);
   RunFlags &= ~(ReturnedFromGame | Endless);
 }

@@ -12,7 +12,6 @@
 #include "render/fade.h"
 #include "render/texture.h"
 #include "sound/music.h"
-#include "sound/sound_effects.h"
 #include "title/screens.h"
 
 namespace nimbrel {
