@@ -65,6 +65,15 @@ std::vector<std::string> ListFiles(const std::string& dir) {
   return out;
 }
 
+// The recording device as the render device for one test, released afterwards so
+// no later test finds it.
+struct DeviceScope {
+  DeviceScope() { created = CreateRenderDevice(&device, false); }
+  ~DeviceScope() { ReleaseRenderDevice(); }
+  RecordingDevice device;
+  int created = 0;
+};
+
 // ctest runs every test in its own process, so the generated set is kept in the
 // build folder, one per build of the generator, and made only once: a fresh copy
 // is generated beside it and renamed into place, so parallel runs never see half a set.
@@ -123,8 +132,8 @@ TEST_F(AssetSetTest, GeneratingAgainGivesTheSameBytes) {
 }
 
 TEST_F(AssetSetTest, EveryPictureAndMeshTheGameNamesLoads) {
-  RecordingDevice device;
-  ASSERT_EQ(CreateRenderDevice(&device, false), 1);
+  DeviceScope scope;
+  ASSERT_EQ(scope.created, 1);
 
   ASSERT_EQ(LoadFont(), 1);
   LoadCommonImage();
@@ -172,8 +181,8 @@ TEST_F(AssetSetTest, EveryPictureAndMeshTheGameNamesLoads) {
 // face upward where its stage shows ground or a leaf pad, and the pads must let a
 // character below them reach the ground.
 TEST_F(AssetSetTest, FloorsCarryTheCharacters) {
-  RecordingDevice device;
-  ASSERT_EQ(CreateRenderDevice(&device, false), 1);
+  DeviceScope scope;
+  ASSERT_EQ(scope.created, 1);
   StageInit();
   const struct {
     int slot;       // FLOOR1..4 are slots 3, 5, 7, 9
@@ -197,8 +206,9 @@ TEST_F(AssetSetTest, FloorsCarryTheCharacters) {
 }
 
 TEST_F(AssetSetTest, FontSheetsHaveInkInEveryListedCell) {
-  RecordingDevice device;
-  ASSERT_EQ(CreateRenderDevice(&device, false), 1);
+  DeviceScope scope;
+  ASSERT_EQ(scope.created, 1);
+  RecordingDevice& device = scope.device;
   ASSERT_EQ(LoadFont(), 1);
   const RecordedTexture* sheets[2] = {device.FindTexture(fontSheets[0]->texture),
                                       device.FindTexture(fontSheets[1]->texture)};
