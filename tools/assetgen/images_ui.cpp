@@ -325,7 +325,8 @@ void Banner(cairo_t* cr, double x, double y, double w, double h) {
   cairo_line_to(cr, x + 14, y + h - 3);
   cairo_arc_negative(cr, x + 14, y + h / 2, h / 2 - 3, M_PI / 2, -M_PI / 2);
   cairo_close_path(cr);
-  FillVertical(cr, y, y + h, Hex(0x2A3A78, 0.62), Hex(0x1A1E48, 0.62), true);
+  // light enough that the score plate and its label show through the mirrored copy
+  FillVertical(cr, y, y + h, Hex(0x2A3A78, 0.42), Hex(0x1A1E48, 0.42), true);
   SetColor(cr, Hex(0xFFE27A));
   cairo_set_line_width(cr, 2.4);
   cairo_stroke(cr);
