@@ -116,15 +116,23 @@ class AssetSetTest : public ::testing::Test {
 };
 std::string AssetSetTest::dir_;
 
-TEST_F(AssetSetTest, GeneratingAgainGivesTheSameBytes) {
+// The second run also finds a player's own sound archive in its DATA folder: it
+// must keep that file and write everything else exactly as the first run did.
+TEST_F(AssetSetTest, GeneratingAgainGivesTheSameBytesAndKeepsAPlayersFiles) {
   const std::string again = MakeTempDir("b");
   ASSERT_FALSE(again.empty());
+  fs::create_directories(again + "/DATA");
+  const std::vector<uint8_t> players = {'Y', 'P', 'A', 'C', 'm', 'i', 'n', 'e'};
+  std::ofstream(again + "/DATA/SE.pac", std::ios::binary).write(reinterpret_cast<const char*>(players.data()),
+                                                                  static_cast<std::streamsize>(players.size()));
   ASSERT_TRUE(Generate(again));
+  EXPECT_EQ(ReadAll(again + "/DATA/SE.pac"), players);
+
   std::vector<std::string> first = ListFiles(dir_ + "/DATA");
   first.erase(std::remove(first.begin(), first.end(), "done"), first.end());
-  const std::vector<std::string> second = ListFiles(again + "/DATA");
-  EXPECT_EQ(first, second);
+  EXPECT_EQ(first, ListFiles(again + "/DATA"));
   for (const std::string& name : first) {
+    if (name == "SE.pac" || name == "assetgen.manifest") continue;  // these differ by the kept file
     EXPECT_TRUE(ReadAll(dir_ + "/DATA/" + name) == ReadAll(again + "/DATA/" + name)) << name << " differs";
   }
   std::error_code ec;

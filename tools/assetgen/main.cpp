@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +61,45 @@ void WarmUpFonts() {
   g_object_unref(layout);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
+}
+
+constexpr const char* kManifestName = "assetgen.manifest";
+using Manifest = std::map<std::string, uint64_t>;
+
+uint64_t Digest(const std::vector<uint8_t>& data) {  // FNV-1a
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t b : data) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+// Lines "name digest-in-hex"; a missing or unreadable manifest is empty.
+Manifest ReadManifest(const std::string& path) {
+  Manifest m;
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes)) return m;
+  std::string text(bytes.begin(), bytes.end());
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    const size_t space = line.rfind(' ');
+    if (space != std::string::npos && space > 0) {
+      m[line.substr(0, space)] = std::strtoull(line.c_str() + space + 1, nullptr, 16);
+    }
+    at = end + 1;
+  }
+  return m;
+}
+
+bool WriteManifest(const std::string& path, const Manifest& m) {
+  std::string text;
+  char digest[24];
+  for (const auto& [name, value] : m) {
+    std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(value));
+    text += name + " " + digest + "\n";
+  }
+  return WriteWholeFileAtomic(path, text.data(), text.size());
 }
 
 int Main(int argc, char** argv) {
@@ -123,37 +163,52 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "assetgen: cannot create %s/BGM\n", out.c_str());
     return 1;
   }
-  // --loose also writes every archive entry as a plain file, for looking at them.
-  if (!loose.empty()) {
-    for (const auto* list : {&image, &sound}) {
-      for (const PacEntryData& entry : *list) {
-        std::string path = loose + entry.name;
-        for (char& c : path) c = c == '\\' ? '/' : c;
-        MakeDirectories(path.substr(0, path.rfind('/')));
-        WriteWholeFileAtomic(path, entry.data.data(), entry.data.size());
-        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".PNG") == 0) {
-          const std::vector<uint8_t> preview = FlattenPreview(entry.data, Hex(0x6E8C64), 1.0);
-          WriteWholeFileAtomic(path + ".preview.png", preview.data(), preview.size());
-        }
+  std::vector<uint8_t> imagePac, soundPac;
+  if (!BuildPacArchive(image, imagePac) || !BuildPacArchive(sound, soundPac)) {
+    std::fprintf(stderr, "assetgen: an archive entry name is too long\n");
+    return 1;
+  }
+  std::vector<AssetFile> files;
+  files.push_back({"Image.pac", std::move(imagePac)});
+  files.push_back({"SE.pac", std::move(soundPac)});
+  for (AssetFile& file : music) files.push_back(std::move(file));
+
+  // A player may put archives or tracks of their own into DATA: the generator
+  // only replaces files it wrote itself (their digests are in the manifest) and
+  // leaves any other file in place.
+  const std::string manifestPath = out + "/" + kManifestName;
+  const Manifest written = ReadManifest(manifestPath);
+  Manifest now;
+  for (const AssetFile& file : files) {
+    const std::string path = out + "/" + file.name;
+    std::vector<uint8_t> existing;
+    const bool present = ReadWholeFile(path, existing);
+    const uint64_t newDigest = Digest(file.data);
+    if (present) {
+      const uint64_t oldDigest = Digest(existing);
+      auto it = written.find(file.name);
+      const bool ours = (it != written.end() && it->second == oldDigest) || oldDigest == newDigest;
+      if (!ours) {
+        std::printf("assetgen: keeping %s, which the generator did not write\n", path.c_str());
+        continue;
+      }
+      if (oldDigest == newDigest) {
+        now[file.name] = newDigest;
+        continue;
       }
     }
-  }
-  if (image.empty() || sound.empty()) {
-    std::fprintf(stderr, "assetgen: an archive would be empty\n");
-    return 1;
-  }
-  if (!WritePacArchive(out + "/Image.pac", image) || !WritePacArchive(out + "/SE.pac", sound)) {
-    std::fprintf(stderr, "assetgen: cannot write the archives into %s\n", out.c_str());
-    return 1;
-  }
-  for (const AssetFile& file : music) {
-    if (!WriteWholeFileAtomic(out + "/" + file.name, file.data.data(), file.data.size())) {
-      std::fprintf(stderr, "assetgen: cannot write %s/%s\n", out.c_str(), file.name.c_str());
+    if (!WriteWholeFileAtomic(path, file.data.data(), file.data.size())) {
+      std::fprintf(stderr, "assetgen: cannot write %s\n", path.c_str());
       return 1;
     }
+    now[file.name] = newDigest;
+  }
+  if (!WriteManifest(manifestPath, now)) {
+    std::fprintf(stderr, "assetgen: cannot write %s\n", manifestPath.c_str());
+    return 1;
   }
   std::printf("assetgen: %zu images and meshes, %zu sounds, %zu music files in %s\n", image.size(), sound.size(),
-              music.size(), out.c_str());
+              files.size() - 2, out.c_str());
   return 0;
 }
 
