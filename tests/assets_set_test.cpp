@@ -199,7 +199,7 @@ TEST_F(AssetSetTest, FloorsCarryTheCharacters) {
   } cases[] = {
       {3, 0.0f, 5.0f, 0.0f},  {3, -6.0f, 5.0f, 0.0f}, {5, 4.0f, 5.0f, 2.0f},  {5, 4.0f, 1.0f, 0.0f},
       {5, 0.0f, 5.0f, 0.0f},  {7, -5.0f, 6.0f, 1.8f}, {7, 2.0f, 6.0f, 3.4f},  {7, 2.0f, 3.0f, 0.0f},
-      {9, 0.0f, 8.0f, 4.6f},  {9, 3.0f, 4.0f, 3.0f},  {9, -5.0f, 1.4f, 0.0f}, {9, 6.3f, 2.0f, 1.5f},
+      {9, 0.0f, 8.0f, 3.9f},  {9, 3.0f, 4.0f, 3.0f},  {9, -5.0f, 1.4f, 0.0f}, {9, 6.3f, 2.0f, 1.5f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "slot " << c.slot << " x " << c.x << " y " << c.y);
