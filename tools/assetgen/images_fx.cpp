@@ -146,7 +146,7 @@ AssetList MakeEffectImages() {
     const char* letters[5] = {"ゲ", "ー", "ム", "オ", "バ"};
     const double cells[5][2] = {{0, 0}, {64, 0}, {128, 0}, {192, 0}, {0, 64}};
     for (int i = 0; i < 5; ++i) {
-      Caption(canvas.cr(), letters[i], cells[i][0] + 32, cells[i][1] + 32, 52, 56, 56, Hex(0xFFFFFF), Hex(0xE0E0F0), 8);
+      Caption(canvas.cr(), letters[i], cells[i][0] + 32, cells[i][1] + 32, 50, 52, 52, Hex(0xFFFFFF), Hex(0xFFF0C0), 11);
     }
     out.push_back(Png("\\2D\\EFFECT05.PNG", canvas));
   }
