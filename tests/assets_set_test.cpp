@@ -15,6 +15,8 @@
 
 #include "common/math.h"
 #include "effects/effect3d.h"
+#include "enemy/enemy.h"
+#include "game/hud.h"
 #include "platform/null/null_audio.h"
 #include "platform/null/recording_device.h"
 #include "platform/platform.h"
@@ -26,6 +28,7 @@
 #include "sound/music.h"
 #include "sound/sound_effects.h"
 #include "stage/stage.h"
+#include "title/title.h"
 
 namespace nimbrel {
 namespace {
@@ -176,6 +179,21 @@ TEST_F(AssetSetTest, EveryPictureAndMeshTheGameNamesLoads) {
   PlayerInit();
   EXPECT_NE(player.textures[0], nullptr);
   EXPECT_NE(player.textures[1], nullptr);
+
+  EnemiesInit();
+  const Vec3 edge{8.0f, 0.0f, 0.0f};
+  const Enemy* enemy = SpawnEnemy(0, &edge);
+  ASSERT_NE(enemy, nullptr);
+  EXPECT_NE(enemy->texture, nullptr);
+  EnemiesFree();
+
+  HudInit();
+  for (int i = 0; i < kHudImages; ++i) EXPECT_NE(hudImages[i], nullptr) << "HUD image " << i;
+  HudFree();
+
+  TitleInit();
+  for (int i = 0; i < TitleImageCount; ++i) EXPECT_NE(titleImages[i], nullptr) << "title image " << i;
+  TitleTeardown();
 
   PlayerFree();
   StageFree();
