@@ -30,7 +30,7 @@ struct Note {
   double velocity;
 };
 
-struct Part {
+struct Voice {
   Instrument instrument;
   double pan;     // -1 left .. 1 right
   double gain;
@@ -38,7 +38,7 @@ struct Part {
   std::vector<Note> notes;
 };
 
-struct TrackSpec {
+struct TrackPlan {
   const char* title;
   double bpm;
   int tonic;   // MIDI note of the tonic near middle C
@@ -53,7 +53,7 @@ struct TrackSpec {
 
 // By file number: 000 the normal game, 001-004 the endless stages in rising
 // intensity, 005 the title and menus, 006 the endless finale.
-const TrackSpec kSpecs[7] = {
+const TrackPlan kPlans[7] = {
     {"Meadow March", 128, 55, false, 32, {0, 4, 5, 3, 0, 4, 3, 4}, 2, Lead, 8, 100},
     {"Petals in the Wind", 136, 57, true, 32, {0, 5, 6, 4, 0, 5, 3, 4}, 2, Lead, 8, 101},
     {"Thorny Path", 144, 62, true, 32, {0, 3, 6, 2, 5, 3, 4, 4}, 3, Pluck, 16, 102},
@@ -72,7 +72,7 @@ int ScaleStep(bool minor, int degree) {
 }
 
 // The triad on a degree; in minor the chord on the fifth is major (raised third).
-std::vector<int> Chord(const TrackSpec& s, int degree) {
+std::vector<int> Chord(const TrackPlan& s, int degree) {
   std::vector<int> notes = {ScaleStep(s.minor, degree), ScaleStep(s.minor, degree + 2), ScaleStep(s.minor, degree + 4)};
   if (s.minor && degree % 7 == 4) notes[1] += 1;
   return notes;
@@ -81,14 +81,14 @@ std::vector<int> Chord(const TrackSpec& s, int degree) {
 // ---------------------------------------------------------------------------
 // Composition.
 
-std::vector<Part> Compose(const TrackSpec& s) {
+std::vector<Voice> Compose(const TrackPlan& s) {
   Rng rng(s.seed);
-  Part lead{s.lead, 0.1, s.lead == Strings ? 0.5 : 0.42, 0.35, {}};
-  Part counter{Bell, -0.35, 0.22, 0.45, {}};
-  Part arp{s.drums >= 3 ? Pluck : Harp, -0.3, 0.26, 0.3, {}};
-  Part pad{s.lead == Strings ? Strings : Pad, 0.0, 0.16, 0.5, {}};
-  Part bass{Bass, 0.0, 0.5, 0.1, {}};
-  Part kick{Kick, 0.0, 0.75, 0.05, {}}, snare{Snare, 0.1, 0.4, 0.2, {}}, hat{Hat, 0.35, 0.14, 0.1, {}},
+  Voice lead{s.lead, 0.1, s.lead == Strings ? 0.5 : 0.42, 0.35, {}};
+  Voice counter{Bell, -0.35, 0.22, 0.45, {}};
+  Voice arp{s.drums >= 3 ? Pluck : Harp, -0.3, 0.26, 0.3, {}};
+  Voice pad{s.lead == Strings ? Strings : Pad, 0.0, 0.16, 0.5, {}};
+  Voice bass{Bass, 0.0, 0.5, 0.1, {}};
+  Voice kick{Kick, 0.0, 0.75, 0.05, {}}, snare{Snare, 0.1, 0.4, 0.2, {}}, hat{Hat, 0.35, 0.14, 0.1, {}},
       open{OpenHat, 0.35, 0.12, 0.15, {}};
 
   // Melody: an eight-bar period of two-bar ideas (a a' b a''), written once and
@@ -210,9 +210,9 @@ std::vector<Part> Compose(const TrackSpec& s) {
       if (bar % 8 == 0 && s.drums >= 3) open.notes.push_back({t0, 2, 46, 1.0});
     }
   }
-  std::vector<Part> parts = {lead, arp, pad, bass};
+  std::vector<Voice> parts = {lead, arp, pad, bass};
   if (!counter.notes.empty()) parts.push_back(counter);
-  for (Part* p : {&kick, &snare, &hat, &open}) {
+  for (Voice* p : {&kick, &snare, &hat, &open}) {
     if (!p->notes.empty()) parts.push_back(*p);
   }
   return parts;
@@ -261,7 +261,7 @@ const SineTable& Sine() {
 
 double MidiHz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
 
-void RenderNote(Loop& out, const Part& part, const Note& n, double secondsPerBeat, uint32_t seed) {
+void RenderNote(Loop& out, const Voice& part, const Note& n, double secondsPerBeat, uint32_t seed) {
   const size_t start = static_cast<size_t>(n.start * secondsPerBeat * kRate);
   const double len = n.length * secondsPerBeat;
   const double f = MidiHz(n.midi), amp = part.gain * n.velocity;
@@ -502,13 +502,13 @@ std::vector<uint8_t> EncodeVorbis(const std::vector<float>& left, const std::vec
 
 AssetList MakeMusicTrack(int track) {
   // File numbers: 000 normal game, 001-004 endless by day, 005 title, 006 finale.
-  const TrackSpec& spec = kSpecs[track];
+  const TrackPlan& spec = kPlans[track];
   const double secondsPerBeat = 60.0 / spec.bpm;
   const size_t loopFrames = static_cast<size_t>(std::llround(spec.bars * 4 * secondsPerBeat * kRate));
   Loop loop(loopFrames);
-  const std::vector<Part> parts = Compose(spec);
+  const std::vector<Voice> parts = Compose(spec);
   uint32_t seed = spec.seed * 7919u;
-  for (const Part& part : parts) {
+  for (const Voice& part : parts) {
     for (const Note& note : part.notes) RenderNote(loop, part, note, secondsPerBeat, ++seed);
   }
   AddReverb(loop, spec.drums == 0 ? 1.0 : 0.7);
