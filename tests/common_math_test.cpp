@@ -121,6 +121,16 @@ TEST(Screen, PointStraightAheadIsTheCentre) {
   Vec3 above{0, 10, 30};
   WorldToScreen(s, &above);
   EXPECT_LT(s[1], 240);  // up in the world is up on the screen
+  // A point on the eye plane divides by w = 0: a defined, far-off position.
+  Vec3 beside{3, 5, -20};
+  WorldToScreen(s, &beside);
+  EXPECT_GT(s[0], 100000);
+  Matrix zero;
+  std::memset(&zero, 0, sizeof zero);
+  SetScreenProjection(&zero, &zero);
+  WorldToScreen(s, &ahead);
+  EXPECT_EQ(s[0], 320);
+  EXPECT_EQ(s[1], 240);
 }
 
 TEST(Matrix, RotateLocalTurnsAboutOwnAxis) {

@@ -269,6 +269,17 @@ void SetScreenProjection(const Matrix* view, const Matrix* projection) {
   screenProjection = *projection;
 }
 
+namespace {
+// Truncation toward zero that stays defined for a point on the eye plane (w = 0)
+// or an unset projection: NaN gives 0, huge values saturate.
+int32_t TruncToInt(float f) {
+  if (!(f == f)) return 0;
+  if (f >= 1.0e9f) return 1000000000;
+  if (f <= -1.0e9f) return -1000000000;
+  return static_cast<int32_t>(f);
+}
+}  // namespace
+
 void WorldToScreen(int32_t out[2], const Vec3* pos) {
   float v[4] = {pos->x, pos->y, pos->z, 1.0f};
   float a[4], c[4];
@@ -278,8 +289,8 @@ void WorldToScreen(int32_t out[2], const Vec3* pos) {
   for (int j = 0; j < 4; ++j)
     c[j] = a[0] * screenProjection.m[0][j] + a[1] * screenProjection.m[1][j] + a[2] * screenProjection.m[2][j] +
            a[3] * screenProjection.m[3][j];
-  out[0] = 320 - static_cast<int32_t>(-320.0f * c[0] / c[3]);
-  out[1] = 240 - static_cast<int32_t>(240.0f * c[1] / c[3]);
+  out[0] = 320 - TruncToInt(-320.0f * c[0] / c[3]);
+  out[1] = 240 - TruncToInt(240.0f * c[1] / c[3]);
 }
 
 void BasisFromDirection(Matrix* m, int axis, const Vec3* dir) {
