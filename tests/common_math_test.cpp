@@ -131,6 +131,9 @@ TEST(Screen, PointStraightAheadIsTheCentre) {
   WorldToScreen(s, &ahead);
   EXPECT_EQ(s[0], 320);
   EXPECT_EQ(s[1], 240);
+  Matrix identity;
+  MatrixIdentity(&identity);
+  SetScreenProjection(&identity, &identity);
 }
 
 TEST(Matrix, RotateLocalTurnsAboutOwnAxis) {
