@@ -82,6 +82,7 @@ void ShutdownSound() {
   for (int i = 0; i < kSoundEffectSlots; ++i) ReleaseSlot(i);
   if (sound.device) sound.device->Close();
   sound.device = nullptr;
+  errorShown = false;  // a later start-up is a new one and may tell again
 }
 
 int LoadSoundEffect(int slot, const char* path) {
