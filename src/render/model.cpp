@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "files/file_layer.h"
-#include "platform/image.h"
 #include "platform/mesh.h"
 #include "render/device.h"
 #include "render/texture.h"
@@ -36,48 +34,6 @@ bool SameTextureName(const char* a, const std::string& b) {
     if (FoldPathChar(a[i]) != FoldPathChar(b[i])) return false;
   }
   return a[i] == '\0' && i == b.size();
-}
-
-uint32_t NextPowerOfTwo(uint32_t v) {
-  uint32_t p = 1;
-  while (p < v) p <<= 1;
-  return p;
-}
-
-// One named image file (the material names it with its extension), decoded by
-// its content and made a mipmapped texture the way the texture loader makes
-// them: sides that are not powers of two are scaled up with point sampling.
-Texture* LoadTextureFile(const std::string& path) {
-  gfx::Device* device = GetDevice();
-  if (device == nullptr) return nullptr;
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) return nullptr;
-  DecodedImage image;
-  if (!DecodeImage(bytes.data(), bytes.size(), image) || image.width <= 0 || image.height <= 0) return nullptr;
-  const uint32_t w = NextPowerOfTwo(static_cast<uint32_t>(image.width));
-  const uint32_t h = NextPowerOfTwo(static_cast<uint32_t>(image.height));
-  std::vector<uint8_t> pixels;
-  const uint8_t* top = image.rgba.data();
-  if (w != static_cast<uint32_t>(image.width) || h != static_cast<uint32_t>(image.height)) {
-    pixels.resize(static_cast<size_t>(w) * h * 4);
-    for (uint32_t y = 0; y < h; ++y) {
-      const uint32_t sy = static_cast<uint32_t>(static_cast<uint64_t>(y) * image.height / h);
-      for (uint32_t x = 0; x < w; ++x) {
-        const uint32_t sx = static_cast<uint32_t>(static_cast<uint64_t>(x) * image.width / w);
-        std::memcpy(&pixels[(static_cast<size_t>(y) * w + x) * 4],
-                    &image.rgba[(static_cast<size_t>(sy) * image.width + sx) * 4], 4);
-      }
-    }
-    top = pixels.data();
-  }
-  gfx::TextureId id = device->CreateTexture(static_cast<int>(w), static_cast<int>(h), top, true);
-  if (id == 0) return nullptr;
-  auto* texture = new Texture;
-  texture->colorKeyed = 0;
-  texture->texture = id;
-  texture->width = w;
-  texture->height = h;
-  return texture;
 }
 
 // A texture through the model-texture cache. With every slot taken, or a name too

@@ -119,9 +119,16 @@ Texture* LoadTexture(const std::string& basePath, int colorKey) {
     }
   }
   if (file.empty()) return nullptr;
+  return LoadTextureFile(file, colorKey);
+}
+
+Texture* LoadTextureFile(const std::string& path, int colorKey) {
+  gfx::Device* d = GetDevice();
+  if (!d) return nullptr;
   std::vector<uint8_t> bytes;
   DecodedImage image;
-  if (!ReadWholeFile(file, bytes) || !DecodeImage(bytes.data(), bytes.size(), image)) return nullptr;
+  if (!ReadWholeFile(path, bytes) || !DecodeImage(bytes.data(), bytes.size(), image)) return nullptr;
+  if (image.width <= 0 || image.height <= 0) return nullptr;
   const uint32_t w = NextPowerOfTwo(static_cast<uint32_t>(image.width));
   const uint32_t h = NextPowerOfTwo(static_cast<uint32_t>(image.height));
   gfx::TextureId id;

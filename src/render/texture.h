@@ -31,6 +31,10 @@ enum BlendMode : int32_t {
 // powers of two are scaled up to the next powers of two with point sampling.
 // nullptr when nothing is found or the image is corrupt.
 Texture* LoadTexture(const std::string& basePath, int colorKey = 0);
+// One image file named in full (as a model's material names it), decoded and
+// made a texture the way LoadTexture makes them. nullptr when it is missing or
+// corrupt.
+Texture* LoadTextureFile(const std::string& path, int colorKey = 0);
 Texture* CreateRenderTexture(int width, int height);
 void FreeTexture(Texture* texture);  // nullptr does nothing
 
