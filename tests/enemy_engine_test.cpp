@@ -191,11 +191,11 @@ TEST_F(EnemyEngineTest, AFlungEnemyHitsEachOtherEnemyOnceAndCountsItsCombo) {
   EXPECT_EQ(knocked->life, 20);
   EXPECT_EQ(far->life, 20);
   EXPECT_EQ(flier->combo->hits, 1);
-  // The counter over the flier: one digit and its frame, tagged with its slot.
+  // The counter over the flier: one digit and its frame, owned by its combo record.
   int counters = 0;
   for (const Effect2D& fx : effects2D) {
     if (fx.script >= 0 && (fx.script == 3 || fx.script == 4)) {
-      EXPECT_EQ(fx.owner, static_cast<uint32_t>(SlotOf(flier) + 1));
+      EXPECT_EQ(fx.owner, static_cast<uint32_t>(flier->combo - player.combos + 1));
       ++counters;
     }
   }

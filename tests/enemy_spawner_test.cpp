@@ -53,6 +53,9 @@ TEST_F(EnemySpawnerTest, IntervalShrinksWithFewerEnemiesAndAtNight) {
       {0, 2, 10, false, 73},  // 90 - trunc(35 * 0.5)
       {3, 2, 0, true, 30},    {3, 4, 0, true, 5},  {9, 4, 0, false, 15}, {8, 3, 0, true, 5},
       {7, 3, 4, true, 3},     // 15 - trunc(14 * 0.9)
+      {0, 2, 12, false, 76},  // 90 - 35 * 0.4 exactly: no frame lost to rounding
+      {3, 3, 13, true, 18},   // 45 - 40 * 0.675
+      {2, 3, 9, false, 49},   // 60 - trunc(20 * 0.55)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "level " << c.level << " type " << c.type << " alive " << c.alive

@@ -33,8 +33,6 @@ const EnemyFrame* FrameOf(int32_t set, int32_t n) {
   return &EnemyMoves[static_cast<size_t>(set * kMoveSetFrames + n)];
 }
 
-int32_t SlotOf(const Enemy* e) { return static_cast<int32_t>(e - enemyPool.data()); }
-
 bool FacesRight(const Enemy& e) { return (e.flags & EnemyFacesRight) != 0; }
 
 void SetFacing(Enemy& e, bool right) {
@@ -42,10 +40,10 @@ void SetFacing(Enemy& e, bool right) {
   else e.flags &= ~EnemyFacesRight;
 }
 
-// The counter over a flying enemy shows its combo's hits; a 2D effect is tagged
-// with the enemy's slot + 1, since a tag is hashed into digests and must not be
-// an address.
-uint32_t ComboTag(const Enemy* e) { return static_cast<uint32_t>(SlotOf(e) + 1); }
+// The counter over a flying enemy shows its combo's hits; its 2D effects belong
+// to the combo record, tagged with the record's index + 1, since a tag is hashed
+// into digests and must not be an address.
+uint32_t ComboTag(const Enemy* e) { return static_cast<uint32_t>(e->combo - player.combos + 1); }
 
 void RedrawComboCounter(const Enemy* e) {
   const uint32_t tag = ComboTag(e);
@@ -365,12 +363,15 @@ int32_t SpawnCap(int32_t level, int32_t type) {
 int32_t SpawnInterval(int32_t level, int32_t type, int32_t liveEnemies, bool night) {
   const SpawnIntervalRow& row =
       type == 2 ? kType2Intervals[ClampLevel(level, 4)] : kType3Intervals[ClampLevel(level, 10)];
-  // The fuller the field, the closer the interval comes to its base.
-  float e = 1.0f - static_cast<float>(liveEnemies) * (night ? 0.025f : 0.05f);
-  if (e < 0.0f) e = 0.0f;
+  // The fuller the field, the closer the interval comes to its base: the share
+  // 1 - live * k (k = 1/40 at night, 1/20 by day) counted in whole fortieths or
+  // twentieths, since 0.05 and 0.025 in float would land a frame long at e.g.
+  // 12 enemies (35 * 0.4 truncating to 13).
+  const int32_t steps = night ? 40 : 20;
+  const int32_t share = liveEnemies < steps ? steps - (liveEnemies > 0 ? liveEnemies : 0) : 0;
   const int32_t base = night ? row.nightBase : row.dayBase;
   const int32_t factor = night ? row.nightFactor : row.dayFactor;
-  return base - static_cast<int32_t>(static_cast<float>(factor) * e);
+  return base - factor * share / steps;
 }
 
 void SpawnTick() {
