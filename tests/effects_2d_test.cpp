@@ -131,6 +131,24 @@ TEST_F(Effects2DTest, RestartShowsACaptionAtFullStrengthAgain) {
   EXPECT_FLOAT_EQ(caption->fade, 8);
 }
 
+TEST_F(Effects2DTest, InstantStepHandsOverAndRunsTheNextStepInTheSameUpdate) {
+  // Script 30 (the iris): step 0 is instant, so its first update applies step 0
+  // and then step 1 before anything is drawn.
+  Effect2D* iris = SpawnEffect2D(30, 320, 240, 0);
+  ASSERT_NE(iris, nullptr);
+  UpdateEffects2D();
+  EXPECT_EQ(iris->step, 1);
+  EXPECT_EQ(iris->stepFrames, 1);
+  EXPECT_FLOAT_EQ(iris->fade, 240 - 8);
+  EXPECT_NEAR(iris->scaleX, 1 - 0.9f + 0.03f, 1e-5);
+  EXPECT_FLOAT_EQ(iris->rotation, 0.10471976f);
+  // That update was step 1's first of 30; it ends in the draw of its 30th.
+  for (int frame = 0; frame < 28; ++frame) Frame();
+  EXPECT_EQ(iris->step, 1);
+  Frame();
+  EXPECT_EQ(iris->step, 2);
+}
+
 TEST_F(Effects2DTest, FullPoolReturnsNoneAndChangesNothing) {
   for (int i = 0; i < kEffect2DCount; ++i) ASSERT_NE(SpawnEffect2D(5, 0, 0, i), nullptr);
   std::vector<uint8_t> before(sizeof(effects2D));
