@@ -3,6 +3,7 @@
 // chain a cascade counts by its stamp, and the hit pause.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -222,6 +223,67 @@ TEST_F(EnemyHitTest, HitPauseSoundAndEffectsFollowTheAttack) {
   EXPECT_EQ(trailEffects[1].tailColor, trailEffects[2].tailColor);
   EXPECT_EQ(ringEffects[1].innerColor, trailEffects[1].tailColor);
   EXPECT_NEAR(std::fmod(trailEffects[2].angle - trailEffects[1].angle + 360.0f, 360.0f), 180.0f, 1e-3f);
+}
+
+// Debris scripts are strewn about the vertical axis (each piece at its own random
+// turn); spark scripts are turned to the hit direction, so a hit from the other
+// side turns them the other way.
+TEST_F(EnemyHitTest, HitDebrisIsStrewnAndSparksFaceTheHitDirection) {
+  const struct {
+    const char* name;
+    const AttackDef* attack;
+    std::vector<int> strewn, facing;
+  } cases[] = {
+      {"hit effect 0", &PlayerAttacks[0], {4}, {2}},
+      {"hit effect 1", &PlayerAttacks[3], {11}, {9, 10, 12}},
+      {"hit effect 2", &EnemyAttacks[0], {5}, {}},
+      {"hit effect 3", &EnemyAttacks[1], {7}, {}},
+      {"hit effect 4", &PlayerAttacks[7], {34}, {32, 12}},
+      {"hit effect 5", &PlayerAttacks[8], {34}, {32}},
+      {"hit effect 6", &PlayerAttacks[10], {4}, {9, 10, 47}},
+  };
+  // The turned axes of every live instance of a script, in slot order.
+  using Axes = std::array<float, 9>;
+  auto axes = [](int script) {
+    std::vector<Axes> out;
+    for (const Effect3D& fx : effects3D) {
+      if (fx.script != script) continue;
+      Axes a{};
+      for (int i = 0; i < 9; ++i) a[static_cast<size_t>(i)] = fx.world.m[i / 3][i % 3];
+      out.push_back(a);
+    }
+    return out;
+  };
+  auto apart = [](const Axes& a, const Axes& b) {
+    float sum = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i) sum += std::fabs(a[i] - b[i]);
+    return sum > 1e-3f;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<Axes>> fromLeft;
+    for (float attackerX : {0.0f, 2.0f}) {
+      ClearEffects3D();
+      ClearEnemies();
+      Hit(Spawn(1.0f), *c.attack, attackerX, 1);
+      for (int script : c.strewn) {
+        const std::vector<Axes> pieces = axes(script);
+        ASSERT_GE(pieces.size(), 2u) << "script " << script;
+        bool turnedApart = false;
+        for (const Axes& piece : pieces) turnedApart = turnedApart || apart(piece, pieces[0]);
+        EXPECT_TRUE(turnedApart) << "script " << script;
+      }
+      for (size_t i = 0; i < c.facing.size(); ++i) {
+        const std::vector<Axes> sparks = axes(c.facing[i]);
+        ASSERT_FALSE(sparks.empty()) << "script " << c.facing[i];
+        if (attackerX == 0.0f) {
+          fromLeft.push_back(sparks);
+        } else {
+          EXPECT_TRUE(apart(sparks[0], fromLeft[i][0])) << "script " << c.facing[i];
+        }
+      }
+    }
+  }
 }
 
 TEST_F(EnemyHitTest, AnExplodingEnemysBlastTakesTheDiscOnlyWithFrameCopies) {

@@ -155,26 +155,31 @@ void SpawnSpread(int32_t count, int32_t script, int32_t mesh, const Vec3& at, co
   }
 }
 
+// Debris strewn about the vertical axis, each piece turned at random.
+void SpawnStrewn(int32_t count, int32_t script, int32_t mesh, const Vec3& at) {
+  SpawnEffect3DTurned(count, script, mesh, &at, Vec3{0, kRandomAngle, 0});
+}
+
 void StartHitEffect(int32_t kind, const Vec3& h, const Vec3& d) {
   switch (kind) {
     case 0:
       SpawnEffect3D(1, 1, MeshSphere3, &h);
       SpawnEffect3DFacing(1, 2, MeshSphere3, &h, d);
-      SpawnEffect3D(16, 4, MeshSphere3, &h);
+      SpawnStrewn(16, 4, MeshSphere3, h);
       SpawnSpread(8, 3, MeshSphere3, h, d);
       break;
     case 1:
       SpawnEffect3D(1, 1, MeshSphere3, &h);
-      SpawnEffect3D(1, 9, MeshShotHit, &h);
-      SpawnEffect3D(1, 10, MeshShotHit, &h);
+      SpawnEffect3DFacing(1, 9, MeshShotHit, &h, d);
+      SpawnEffect3DFacing(1, 10, MeshShotHit, &h, d);
       SpawnEffect3DFacing(1, 12, MeshSphere3, &h, d);
-      SpawnEffect3D(16, 11, MeshSphere3, &h);
+      SpawnStrewn(16, 11, MeshSphere3, h);
       SpawnSpread(8, 3, MeshSphere3, h, d);
       SpawnRingSet(kR1, h);
       break;
     case 2: {
       SpawnEffect3D(1, 1, MeshSphere3, &h);
-      SpawnEffect3D(16, 5, MeshSphere3, &h);
+      SpawnStrewn(16, 5, MeshSphere3, h);
       SpawnRingSet(kR2, h);
       const uint32_t tail = DrawTrailTailT1();
       SpawnTrailT1(h, tail, RandomFloat(0.0f, 360.0f));
@@ -182,16 +187,17 @@ void StartHitEffect(int32_t kind, const Vec3& h, const Vec3& d) {
     }
     case 3:
       SpawnEffect3D(1, 1, MeshSphere3, &h);
-      SpawnEffect3D(8, 7, MeshSphere3, &h);
+      SpawnStrewn(8, 7, MeshSphere3, h);
       break;
     case 4: {
       SpawnEffect3D(2, 33, MeshSphere2, &h);
-      SpawnEffect3D(1, 32, MeshSphere2, &h);
+      SpawnEffect3DFacing(1, 32, MeshSphere2, &h, d);
       SpawnEffect3DFacing(1, 12, MeshSphere2, &h, d);
-      SpawnEffect3DFacing(1, 26, MeshSonicWave, &h, Vec3{0, 0, -1});
-      SpawnEffect3DFacing(1, 26, MeshSonicWave, &h, Vec3{0, 0, 1});
-      SpawnEffect3D(12, 34, MeshSphere2, &h);
-      SpawnEffect3D(8, 35, MeshSphere2, &h);
+      // Two shock waves tilted 60 degrees either way about the view axis.
+      SpawnEffect3DTurned(1, 26, MeshSonicWave, &h, Vec3{0, 0, -1.0471976f});
+      SpawnEffect3DTurned(1, 26, MeshSonicWave, &h, Vec3{0, 0, 1.0471976f});
+      SpawnStrewn(12, 34, MeshSphere2, h);
+      SpawnStrewn(8, 35, MeshSphere2, h);
       // One tail colour and one tilt for both arms and the ring.
       const uint32_t tail = DrawTrailTailT2T3();
       const float tilt = RandomInt(0, 2) ? 15.0f : -15.0f;
@@ -201,16 +207,16 @@ void StartHitEffect(int32_t kind, const Vec3& h, const Vec3& d) {
     }
     case 5:
       SpawnEffect3D(2, 33, MeshSphere2, &h);
-      SpawnEffect3D(1, 32, MeshSphere2, &h);
-      SpawnEffect3D(12, 34, MeshSphere2, &h);
-      SpawnEffect3D(8, 35, MeshSphere2, &h);
+      SpawnEffect3DFacing(1, 32, MeshSphere2, &h, d);
+      SpawnStrewn(12, 34, MeshSphere2, h);
+      SpawnStrewn(8, 35, MeshSphere2, h);
       break;
     case 6:
       SpawnEffect3D(1, 1, MeshSphere3, &h);
-      SpawnEffect3D(1, 9, MeshShotHit, &h);
-      SpawnEffect3D(1, 10, MeshShotHit, &h);
+      SpawnEffect3DFacing(1, 9, MeshShotHit, &h, d);
+      SpawnEffect3DFacing(1, 10, MeshShotHit, &h, d);
       SpawnEffect3DFacing(1, 47, MeshSonicWave, &h, d);
-      SpawnEffect3D(16, 4, MeshSphere3, &h);
+      SpawnStrewn(16, 4, MeshSphere3, h);
       SpawnSpread(8, 3, MeshSphere3, h, d);
       break;
     default:
