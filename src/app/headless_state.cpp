@@ -96,28 +96,6 @@ void AddShape(StateHasher& h, const HitShape& s) {
   h.Add(s.radius);
 }
 
-void AddGameState(StateHasher& h) {
-  const GameState& g = gameState;
-  h.Add(g.flags);
-  h.Add(static_cast<uint8_t>(g.music != nullptr));
-  h.Add(g.dayRecord);
-  h.Add(g.gameRecord);
-  h.Add(g.day);
-  h.Add(g.liveEnemies);
-  h.Add(g.onScreenEnemies);
-  h.Add(g.spawnCountdown);
-  h.Add(g.hitStop);
-  h.Add(g.enemyFreeze);
-  h.Add(g.flowerLifeMax);
-  h.Add(g.lifeAtDayStart);
-  h.Add(g.flowerLife);
-  h.Add(g.chainCount);
-  h.Add(g.chainStamp);
-  h.Add(g.phase);
-  h.Add(g.phaseTimer);
-  h.Add(RunFlags);
-  h.Add(hud);
-}
 
 void AddPlayer(StateHasher& h) {
   const Player& p = player;
@@ -332,7 +310,7 @@ void AddCamera(StateHasher& h) {
 void AddGamePart(StateHasher& h) {
   h.Add(RandomState());
   h.Add(sceneFrame);
-  AddGameState(h);
+  HashGameRecords(h);
   AddPlayer(h);
   AddEnemies(h);
   AddEffects(h);
@@ -353,7 +331,7 @@ void StateHasher::AddBytes(const void* data, size_t size) {
 uint64_t StateDigest() {
   StateHasher h;
   AddGamePart(h);
-  HashGameRecords(h);  // the game's own view of its record, with the pause
+  h.Add(pauseState);
   AddCamera(h);
   h.Add(SceneCode);
   return h.value();

@@ -93,7 +93,6 @@ void HashGameRecords(StateHasher& h) {
   h.Add(g.phaseTimer);
   h.Add(RunFlags);
   h.Add(hud);
-  h.Add(pauseState);
 }
 
 }  // namespace nimbrel

@@ -14,7 +14,7 @@ class StateHasher;
 //  "player":{"x":F, "y":F, "move":N, "bomberGauge":F, "invincible":B}}
 std::string GameStateJson();
 
-// The game state (whether music plays, not the stream's address), the HUD and the pause.
+// The game state (whether music plays, not the stream's address), the run flags and the HUD.
 void HashGameRecords(StateHasher& h);
 
 // "Opening" ... "EndlessFinale", or the number of an unknown phase.
