@@ -62,7 +62,7 @@ enum Effect2DStepFlag : uint32_t {
   Step2DLayer3 = 0x20000,
 };
 
-// Colour specification: bits 0-23 RGB, 24-27 pulse speed, 28/29/30 pulse red/green/blue.
+// Colour word: bits 0-23 RGB, 24-27 pulse speed, 28/29/30 pulse red/green/blue.
 enum Effect2DColorBit : uint32_t {
   PulseRed = 0x10000000,
   PulseGreen = 0x20000000,
