@@ -110,4 +110,23 @@ void DrawDisc(const DiscEffect& d);
 void DrawTrail(const TrailEffect& t);
 void DrawLens(const LensEffect& l);
 
+// Turns m about its X, then Y, then Z axis by angles in degrees; a zero angle
+// leaves the matrix untouched.
+inline void TurnByDegrees(Matrix* m, float rotX, float rotY, float rotZ) {
+  constexpr float kDegToRad = 0.017453292f;
+  Matrix turn;
+  if (rotX != 0.0f) {
+    MatrixRotationX(&turn, rotX * kDegToRad);
+    MatrixMultiply(m, m, &turn);
+  }
+  if (rotY != 0.0f) {
+    MatrixRotationY(&turn, rotY * kDegToRad);
+    MatrixMultiply(m, m, &turn);
+  }
+  if (rotZ != 0.0f) {
+    MatrixRotationZ(&turn, rotZ * kDegToRad);
+    MatrixMultiply(m, m, &turn);
+  }
+}
+
 }  // namespace nimbrel::polyfx

@@ -9,7 +9,6 @@ namespace nimbrel {
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 
 float NotNegative(float r) { return r < 0.0f ? 0.0f : r; }
 
@@ -37,21 +36,7 @@ void SpawnRing(const RingParams& p) {
   r->outerColor = p.outerColor;
   r->uvScale = 1.0f - p.refraction + 1.0f;
   MatrixIdentity(&r->orientation);
-  if (!(p.flags & PolyFaceCamera)) {
-    Matrix turn;
-    if (p.rotX != 0.0f) {
-      MatrixRotationX(&turn, p.rotX * kDegToRad);
-      MatrixMultiply(&r->orientation, &r->orientation, &turn);
-    }
-    if (p.rotY != 0.0f) {
-      MatrixRotationY(&turn, p.rotY * kDegToRad);
-      MatrixMultiply(&r->orientation, &r->orientation, &turn);
-    }
-    if (p.rotZ != 0.0f) {
-      MatrixRotationZ(&turn, p.rotZ * kDegToRad);
-      MatrixMultiply(&r->orientation, &r->orientation, &turn);
-    }
-  }
+  if (!(p.flags & PolyFaceCamera)) polyfx::TurnByDegrees(&r->orientation, p.rotX, p.rotY, p.rotZ);
 }
 
 void SpawnDisc(const DiscParams& p) {

@@ -10,7 +10,6 @@ namespace nimbrel {
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 
 void Channels(float out[4], uint32_t argb) {
   out[0] = static_cast<float>(argb >> 24);
@@ -30,19 +29,7 @@ void SpawnTrail(const TrailParams& p) {
   t->points = p.points >= kTrailHistory ? kTrailHistory - 1 : (p.points < 1 ? 1 : p.points);
   t->substeps = p.substeps;
   MatrixIdentity(&t->frame);
-  Matrix turn;
-  if (p.rotX != 0.0f) {
-    MatrixRotationX(&turn, p.rotX * kDegToRad);
-    MatrixMultiply(&t->frame, &t->frame, &turn);
-  }
-  if (p.rotY != 0.0f) {
-    MatrixRotationY(&turn, p.rotY * kDegToRad);
-    MatrixMultiply(&t->frame, &t->frame, &turn);
-  }
-  if (p.rotZ != 0.0f) {
-    MatrixRotationZ(&turn, p.rotZ * kDegToRad);
-    MatrixMultiply(&t->frame, &t->frame, &turn);
-  }
+  polyfx::TurnByDegrees(&t->frame, p.rotX, p.rotY, p.rotZ);
   t->frame.m[3][0] = p.position.x;
   t->frame.m[3][1] = p.position.y;
   t->frame.m[3][2] = p.position.z;
