@@ -15,32 +15,38 @@
 
 namespace {
 
-// Every run works in one scratch folder, the process's working directory.
-void EnterScratchFolder() {
-  static bool entered = false;
-  if (entered) return;
-  std::string tmpl = (std::filesystem::temp_directory_path() / "nimbrel-fuzz-XXXXXX").string();
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  if (!::mkdtemp(buf.data()) || ::chdir(buf.data()) != 0) std::abort();
-  static const std::string folder = buf.data();
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  });
-  entered = true;
+// Every run works in one scratch folder, named by absolute paths: the fuzzer's
+// own corpus and artifact paths may be relative to the working directory.
+const std::string& ScratchFolder() {
+  static const std::string folder = [] {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "nimbrel-fuzz-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) std::abort();
+    return std::string(buf.data());
+  }();
+  static const bool cleanup = [] {
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    });
+    return true;
+  }();
+  (void)cleanup;
+  return folder;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  EnterScratchFolder();
-  std::FILE* f = std::fopen("F.pac", "wb");
+  const std::string& folder = ScratchFolder();
+  const std::string archivePath = folder + "/F.pac";
+  std::FILE* f = std::fopen(archivePath.c_str(), "wb");
   if (!f) std::abort();
   if (size) std::fwrite(data, 1, size, f);
   std::fclose(f);
   {
-    nimbrel::PacArchive pac("F.pac");
+    nimbrel::PacArchive pac(archivePath);
     if (pac.IsOpen()) {
       std::vector<std::string> names;
       for (const nimbrel::PacEntry& e : pac.Entries()) names.push_back(e.name);
@@ -60,6 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Nothing stays readable after close, and nothing was written next to the archive.
   if (nimbrel::OverlayFileCount() != 0) std::abort();
-  if (std::filesystem::exists("F")) std::abort();
+  if (std::filesystem::exists(folder + "/F")) std::abort();
   return 0;
 }

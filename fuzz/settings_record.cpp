@@ -25,16 +25,24 @@ void Put(const char* path, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace nimbrel;
-  static bool ready = [] {
+  // The records live at fixed paths under the working directory, so each input
+  // runs in a scratch folder and the fuzzer's own (maybe relative) corpus and
+  // artifact paths get their working directory back afterwards.
+  static const std::filesystem::path home = std::filesystem::current_path();
+  static const std::filesystem::path dir = [] {
     std::string pattern = std::filesystem::temp_directory_path() / "nimbrel-fuzz-settings-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    static std::string dir = pattern;
-    std::atexit([] { std::filesystem::remove_all(dir); });
-    std::filesystem::current_path(dir);
-    std::filesystem::create_directory("DATA");
-    return true;
+    std::filesystem::create_directory(std::filesystem::path(pattern) / "DATA");
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    });
+    return std::filesystem::path(pattern);
   }();
-  (void)ready;
+  struct InScratch {
+    InScratch() { std::filesystem::current_path(dir); }
+    ~InScratch() { std::filesystem::current_path(home); }
+  } inScratch;
   if (size == 0) return 0;
 
   // The first byte splits the rest between the two files.
