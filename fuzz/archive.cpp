@@ -2,6 +2,7 @@
 // entries name readable, read what became readable, close it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -48,11 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     nimbrel::PacArchive pac(archivePath);
     if (pac.IsOpen()) {
-      std::vector<std::string> names;
-      for (const nimbrel::PacEntry& e : pac.Entries()) names.push_back(e.name);
-      for (const std::string& name : names) {
-        const size_t sep = nimbrel::PacLastSeparator(name);
-        pac.Extract((sep == std::string::npos ? std::string() : name.substr(0, sep)) + "\\*.*");
+      // The distinct folders in the order they first appear, as few as a loader
+      // asks for: each Extract walks the whole directory, so one call per entry
+      // would time the fuzzer rather than the reader.
+      std::vector<std::string> folders;
+      for (const nimbrel::PacEntry& e : pac.Entries()) {
+        const size_t sep = nimbrel::PacLastSeparator(e.name);
+        std::string folder = sep == std::string::npos ? std::string() : e.name.substr(0, sep);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+        if (folders.size() == 16) break;
+      }
+      for (const std::string& folder : folders) {
+        pac.Extract(folder + "\\*.X");
+        pac.Extract(folder + "\\*.*");
       }
       std::vector<uint8_t> bytes;
       for (const nimbrel::PacEntry& e : pac.Entries()) {

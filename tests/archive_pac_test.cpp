@@ -207,6 +207,36 @@ TEST_F(PacArchiveTest, EntriesBeyondTheFileAreRefused) {
   EXPECT_NE(err.find("A.WAV"), std::string::npos);
 }
 
+// Extracting looks each selected name up again, and a repeated name finds its
+// first entry; a directory of thousands of long names is published whole.
+TEST_F(PacArchiveTest, RepeatedNamesFindTheirFirstEntry) {
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(BuildPacArchive({{"\\A.WAV", Bytes("first")}, {"\\A.WAV", Bytes("second")},
+                               {"\\B.WAV", Bytes("gone")}, {"\\B.WAV", Bytes("kept")}},
+                              bytes));
+  const uint32_t huge = 0xFFFFFFF0u;  // the first B.WAV lies beyond the end
+  std::memcpy(bytes.data() + kPacHeaderSize + 2 * kPacEntrySize + kPacOffsetField, &huge, 4);
+  ScratchDir::Write("DATA/SE.pac", std::string(bytes.begin(), bytes.end()));
+  {
+    PacArchive pac("DATA/SE.pac");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(pac.Extract("\\*.*"));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadAll("DATA/SE/A.WAV"), "first");
+    EXPECT_FALSE(FileExists("DATA/SE/B.WAV"));  // its name finds the unreadable entry both times
+    EXPECT_EQ(OverlayFileCount(), 1u);
+  }
+
+  auto longName = [](int i) { return std::string(80, 'n') + std::to_string(100000 + i); };
+  std::vector<PacEntryData> many;
+  for (int i = 0; i < 4000; ++i) many.push_back({"\\2D\\" + longName(i) + ".PNG", Bytes(std::to_string(i))});
+  ASSERT_TRUE(WritePacArchive("DATA/Image.pac", many));
+  PacArchive pac("DATA/Image.pac");
+  EXPECT_TRUE(pac.Extract("\\2D\\*.PNG"));
+  EXPECT_EQ(OverlayFileCount(), many.size());
+  for (int i = 0; i < 4000; i += 999) EXPECT_EQ(ReadAll("DATA/Image/2D/" + longName(i) + ".png"), std::to_string(i));
+}
+
 TEST_F(PacArchiveTest, LongNamesAreCutAt95Bytes) {
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(BuildPacArchive({{"\\A.WAV", Bytes("x")}}, bytes));

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include "common/text.h"
 #include "files/file_layer.h"
@@ -182,13 +184,19 @@ bool PacArchive::Extract(const std::string& pattern) {
   const std::string dirPart = DirectoryPart(pattern);
   const std::string extPart = ExtensionPart(pattern);
   if (extPart.empty()) return true;  // a pattern without an extension part selects nothing
-  // Names are collected first: extracting looks entries up by name again.
+  // Names are collected first: extracting looks entries up by name again, and a
+  // repeated name always finds its first entry. The lookup goes through an index
+  // built once per call, so a directory of thousands of entries stays linear.
   std::vector<std::string> selected;
   for (const PacEntry& entry : entries_) {
     if (DirectoryPart(entry.name) != dirPart) continue;
     if (extPart == ".*" || ExtensionMatches(ExtensionPart(entry.name), extPart)) selected.push_back(entry.name);
   }
-  for (const std::string& name : selected) ExtractEntry(name);
+  if (selected.empty()) return true;
+  std::unordered_map<std::string_view, PacEntry*> firstByName;
+  firstByName.reserve(entries_.size());
+  for (PacEntry& entry : entries_) firstByName.emplace(entry.name, &entry);
+  for (const std::string& name : selected) ExtractEntry(*firstByName.at(name));
   return true;
 }
 
@@ -209,32 +217,25 @@ bool PacArchive::ReadEntryData(PacEntry& entry) {
   return true;
 }
 
-void PacArchive::ExtractEntry(const std::string& name) {
-  PacEntry* entry = nullptr;
-  for (PacEntry& e : entries_) {
-    if (e.name == name) {
-      entry = &e;
-      break;
-    }
-  }
-  if (!entry || entry->extracted) return;
-  if (!EntryNameIsSafe(entry->name)) {
-    DebugOutput("archive entry skipped, its name leaves " + archivePath_ + ": " + Cp932ToUtf8(entry->name));
+void PacArchive::ExtractEntry(PacEntry& entry) {
+  if (entry.extracted) return;
+  if (!EntryNameIsSafe(entry.name)) {
+    DebugOutput("archive entry skipped, its name leaves " + archivePath_ + ": " + Cp932ToUtf8(entry.name));
     return;
   }
   size_t dot = PacLastDot(archivePath_);
   const std::string root = dot == std::string::npos ? archivePath_ : archivePath_.substr(0, dot);
-  const std::string target = root + "\\" + entry->name;
+  const std::string target = root + "\\" + entry.name;
   // A loose file on disk (or an entry already published) takes the place of this one.
   if (FileExists(target)) return;
-  if (!ReadEntryData(*entry)) return;
-  auto data = std::make_shared<const std::vector<uint8_t>>(std::move(entry->data));
-  entry->data.clear();
-  entry->hasData = false;
+  if (!ReadEntryData(entry)) return;
+  auto data = std::make_shared<const std::vector<uint8_t>>(std::move(entry.data));
+  entry.data.clear();
+  entry.hasData = false;
   const std::string key = OverlayKey(target);
   if (!AddOverlayFile(key, std::move(data))) return;
-  entry->extractedPath = key;
-  entry->extracted = 1;
+  entry.extractedPath = key;
+  entry.extracted = 1;
 }
 
 void PacArchive::Close() {

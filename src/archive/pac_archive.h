@@ -60,7 +60,7 @@ class PacArchive {
   const std::string& ArchivePath() const { return archivePath_; }
 
  private:
-  void ExtractEntry(const std::string& name);
+  void ExtractEntry(PacEntry& entry);  // the first entry of the selected name
   bool ReadEntryData(PacEntry& entry);
 
   std::FILE* file_ = nullptr;
