@@ -13,8 +13,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -531,8 +534,11 @@ bool GLDevice::Present() {
       const int x0 = r.x, y0 = r.y, dw = r.width, dh = r.height;
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
       glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT);
+      // Only bars need clearing: the picture covers the rest.
+      if (dw != w || dh != h) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
       // Framebuffer row 0 is the top of the picture, the window's bottom row is row 0.
       glBlitFramebuffer(0, 0, kWidth, kHeight, x0, y0 + dh, x0 + dw, y0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
       SDL_GL_SwapWindow(window_);
@@ -1200,7 +1206,14 @@ std::unique_ptr<Device> CreateGLDevice(SDL_Window* window, std::string* error) {
   return Finish(std::make_unique<GLDevice>(window, false), error);
 }
 
+void LimitSoftwareRasteriserThreads() {
+  if (getenv("LP_NUM_THREADS")) return;
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
+}
+
 std::unique_ptr<Device> CreateOffscreenGLDevice(std::string* error) {
+  LimitSoftwareRasteriserThreads();
   if (InitOffscreenVideo() != 0) {
     if (error) *error = std::string("cannot start the video system: ") + SDL_GetError();
     return nullptr;

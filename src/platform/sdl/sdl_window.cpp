@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "app/shell.h"
+#include "platform/gl/gl_device.h"
 #include "platform/sdl/sdl_keyboard.h"
 
 namespace nimbrel {
@@ -39,6 +40,7 @@ bool StartSdlVideo(std::string* error) {
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", "DORUDOR", 1);
   // The game keeps running its clock while the window is in the background.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  LimitSoftwareRasteriserThreads();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error) *error = SDL_GetError();
     return false;
