@@ -115,6 +115,9 @@ TEST(ImageDecodeTest, UncompressedDds) {
 TEST(ImageDecodeTest, CorruptImagesAreRefused) {
   const std::vector<uint8_t> colour(8, 0);
   const std::string png = testing::EncodePng(2, 2, testing::SolidRgba(2, 2, 0xFF00FF00u));
+  // The IDAT chunk (after the signature and the 25-byte IHDR) claiming almost 2 GB.
+  std::vector<uint8_t> pngHugeChunk(png.begin(), png.end());
+  Put32(pngHugeChunk, 33, 0xF0FFFF7Fu);  // big-endian 0x7FFFFFF0
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -127,6 +130,7 @@ TEST(ImageDecodeTest, CorruptImagesAreRefused) {
       {"dds block data short", Dds(8, 8, 4, "DXT1", 0, nullptr, colour)},
       {"dds unknown fourCC", Dds(4, 4, 4, "ATI2", 0, nullptr, std::vector<uint8_t>(16, 0))},
       {"png cut short", {png.begin(), png.begin() + static_cast<long>(png.size() / 2)}},
+      {"png chunk longer than the file", pngHugeChunk},
   };
   for (const auto& c : cases) {
     DecodedImage img;

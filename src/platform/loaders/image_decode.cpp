@@ -192,12 +192,36 @@ bool DecodeDds(const uint8_t* data, size_t size, DecodedImage& out) {
   return ok;
 }
 
+// --- PNG -------------------------------------------------------------------
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         static_cast<uint32_t>(p[3]);
+}
+
+// The PNG decoder sizes its compressed-data buffer by what the chunk headers
+// claim before it reads them, so a few bytes could have it reserve gigabytes. A
+// chunk (up to IEND) whose data runs past the end of the file makes it corrupt.
+bool PngChunksFit(const uint8_t* data, size_t size) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return true;  // not a PNG
+  size_t at = 8;
+  while (size - at >= 8) {
+    const uint32_t length = BigEndian32(data + at);
+    if (length > size - at - 8) return false;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    at += 8 + static_cast<size_t>(length);
+    at += size - at < 4 ? size - at : 4;  // the CRC
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DecodeImage(const uint8_t* data, size_t size, DecodedImage& out) {
   if (!data || size == 0) return false;
   if (size >= 4 && std::memcmp(data, "DDS ", 4) == 0) return DecodeDds(data, size, out);
-  if (size > 0x7FFFFFFF) return false;
+  if (size > 0x7FFFFFFF || !PngChunksFit(data, size)) return false;
   const int len = static_cast<int>(size);
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(data, len, &w, &h, &comp) || !SizeOk(static_cast<uint32_t>(w), static_cast<uint32_t>(h)))
