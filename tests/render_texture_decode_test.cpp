@@ -118,6 +118,10 @@ TEST(ImageDecodeTest, CorruptImagesAreRefused) {
   // The IDAT chunk (after the signature and the 25-byte IHDR) claiming almost 2 GB.
   std::vector<uint8_t> pngHugeChunk(png.begin(), png.end());
   Put32(pngHugeChunk, 33, 0xF0FFFF7Fu);  // big-endian 0x7FFFFFF0
+  const std::string tga = testing::EncodeTga(2, 2, testing::SolidRgba(2, 2, 0xFF00FF00u));
+  // A run-length TGA header claiming 3855 x 3855 grey pixels, with 64 bytes of runs.
+  std::vector<uint8_t> tgaShortRuns(18 + 64, 0x0F);
+  tgaShortRuns[0] = 0, tgaShortRuns[1] = 0, tgaShortRuns[2] = 11, tgaShortRuns[16] = 8, tgaShortRuns[17] = 0;
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -131,6 +135,8 @@ TEST(ImageDecodeTest, CorruptImagesAreRefused) {
       {"dds unknown fourCC", Dds(4, 4, 4, "ATI2", 0, nullptr, std::vector<uint8_t>(16, 0))},
       {"png cut short", {png.begin(), png.begin() + static_cast<long>(png.size() / 2)}},
       {"png chunk longer than the file", pngHugeChunk},
+      {"tga cut short", {tga.begin(), tga.end() - 1}},
+      {"tga runs cut short", tgaShortRuns},
   };
   for (const auto& c : cases) {
     DecodedImage img;
@@ -139,6 +145,8 @@ TEST(ImageDecodeTest, CorruptImagesAreRefused) {
   }
   DecodedImage img;
   ASSERT_TRUE(DecodeImage(reinterpret_cast<const uint8_t*>(png.data()), png.size(), img));
+  EXPECT_EQ(Pixel(img, 1, 1), 0xFF00FF00u);
+  ASSERT_TRUE(DecodeImage(reinterpret_cast<const uint8_t*>(tga.data()), tga.size(), img));
   EXPECT_EQ(Pixel(img, 1, 1), 0xFF00FF00u);
 }
 

@@ -199,12 +199,15 @@ uint32_t BigEndian32(const uint8_t* p) {
          static_cast<uint32_t>(p[3]);
 }
 
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+bool IsPng(const uint8_t* data, size_t size) { return size >= 8 && std::memcmp(data, kPngSignature, 8) == 0; }
+
 // The PNG decoder sizes its compressed-data buffer by what the chunk headers
 // claim before it reads them, so a few bytes could have it reserve gigabytes. A
 // chunk (up to IEND) whose data runs past the end of the file makes it corrupt.
 bool PngChunksFit(const uint8_t* data, size_t size) {
-  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return true;  // not a PNG
+  if (!IsPng(data, size)) return true;
   size_t at = 8;
   while (size - at >= 8) {
     const uint32_t length = BigEndian32(data + at);
@@ -216,12 +219,33 @@ bool PngChunksFit(const uint8_t* data, size_t size) {
   return true;
 }
 
+// --- TGA -------------------------------------------------------------------
+
+// The TGA decoder pads pixel data that ends early with zeros, so a few hundred
+// bytes could stand for a 4096-square picture and a second of decoding. Every
+// pixel costs at least its own bytes, or as part of a run of at most 128 pixels
+// a share of one header byte and one pixel value; a file shorter than that is
+// cut short. (What is not a PNG, JPEG or BMP is what the decoder reads as TGA.)
+bool TgaDataFits(const uint8_t* data, size_t size) {
+  constexpr size_t kHeader = 18;
+  if (size < kHeader || IsPng(data, size) || (data[0] == 0xFF && data[1] == 0xD8) ||
+      (data[0] == 'B' && data[1] == 'M'))
+    return true;
+  const bool indexed = data[1] != 0;
+  const bool runs = data[2] >= 8;
+  const uint32_t bits = data[16];
+  const uint64_t pixelBytes = indexed ? (bits == 8 ? 1 : 2) : (bits + 7) / 8;
+  const uint64_t pixels = static_cast<uint64_t>(U16(data + 12)) * U16(data + 14);
+  const uint64_t least = runs ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
+  return least <= size - kHeader;
+}
+
 }  // namespace
 
 bool DecodeImage(const uint8_t* data, size_t size, DecodedImage& out) {
   if (!data || size == 0) return false;
   if (size >= 4 && std::memcmp(data, "DDS ", 4) == 0) return DecodeDds(data, size, out);
-  if (size > 0x7FFFFFFF || !PngChunksFit(data, size)) return false;
+  if (size > 0x7FFFFFFF || !PngChunksFit(data, size) || !TgaDataFits(data, size)) return false;
   const int len = static_cast<int>(size);
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(data, len, &w, &h, &comp) || !SizeOk(static_cast<uint32_t>(w), static_cast<uint32_t>(h)))
