@@ -26,6 +26,7 @@ const std::string& ScratchFolder() {
     if (!::mkdtemp(buf.data())) std::abort();
     return std::string(buf.data());
   }();
+  // Registered once the folder's name exists, so it runs before that name is destroyed.
   static const bool cleanup = [] {
     std::atexit([] {
       std::error_code ec;

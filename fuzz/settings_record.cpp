@@ -33,12 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string pattern = std::filesystem::temp_directory_path() / "nimbrel-fuzz-settings-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     std::filesystem::create_directory(std::filesystem::path(pattern) / "DATA");
+    return std::filesystem::path(pattern);
+  }();
+  // Registered once the folder's name exists, so it runs before that name is destroyed.
+  static const bool cleanup = [] {
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(dir, ec);
     });
-    return std::filesystem::path(pattern);
+    return true;
   }();
+  (void)cleanup;
   struct InScratch {
     InScratch() { std::filesystem::current_path(dir); }
     ~InScratch() { std::filesystem::current_path(home); }
