@@ -24,9 +24,9 @@ std::unique_ptr<gfx::Device> CreateOffscreenGLDevice(std::string* error);
 
 // Mesa's software rasteriser starts one thread per CPU. The 640x480 picture
 // has only 80 of its 64x64 tiles: past 8 threads a frame gets slower and costs
-// more CPU (the title idling full screen took 356% of a core with 16 threads,
-// 269% with 8). Caps the count at 8 unless LP_NUM_THREADS is set already; must
-// run before video starts. No other driver reads the variable.
+// more CPU (the idling title used about a sixth more CPU with 16 threads than
+// with 8). Caps the count at 8 unless LP_NUM_THREADS is set already; must run
+// before video starts. No other driver reads the variable.
 void LimitSoftwareRasteriserThreads();
 
 // Where Present puts the 640x480 picture in a drawable of the given size: the
