@@ -43,6 +43,9 @@ bool InputGate();
 // A slot reads pressed, or pressed or repeating.
 bool SlotPressed(int slot);
 bool SlotPressedOrRepeat(int slot);
+// A list's cursor step from up and down, pressed or repeating: -1, 1 or 0. Up
+// wins when both are pressed.
+int VerticalStep();
 // The action's slot reads ButtonPressed.
 bool ActionPressed(int action);
 

@@ -194,13 +194,7 @@ void MainMenuUpdate() {
     PlaySoundEffect(SeCancel, 0);
     return;
   }
-  // Up wins when both are pressed.
-  int step = 0;
-  if (SlotPressedOrRepeat(SlotUp)) {
-    step = -1;
-  } else if (SlotPressedOrRepeat(SlotDown)) {
-    step = 1;
-  }
+  const int step = VerticalStep();
   if (step == 0) return;
   FadeToGrey(kFirstMenuItemWidget + menuState.cursor);
   StepInt(&menuState.cursor, 0, kMainMenuItemCount - 1, step, 1);

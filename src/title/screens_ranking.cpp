@@ -206,13 +206,7 @@ void RankingUpdate() {
     PlaySoundEffect(SeCancel, 0);
     return;
   }
-  // Up wins when both are pressed.
-  int step = 0;
-  if (SlotPressedOrRepeat(SlotUp)) {
-    step = -1;
-  } else if (SlotPressedOrRepeat(SlotDown)) {
-    step = 1;
-  }
+  const int step = VerticalStep();
   if (step == 0) return;
   FadeToGrey(96 + menuState.cursor);
   StepInt(&menuState.cursor, 0, 1, step, 1);

@@ -166,6 +166,11 @@ bool SlotPressedOrRepeat(int slot) {
   return s == ButtonPressed || s == ButtonRepeat;
 }
 
+int VerticalStep() {
+  if (SlotPressedOrRepeat(SlotUp)) return -1;
+  return SlotPressedOrRepeat(SlotDown) ? 1 : 0;
+}
+
 bool ActionPressed(int action) { return GetActionState(static_cast<GameAction>(action)) == ButtonPressed; }
 
 void CreateHelpBar() {
