@@ -212,6 +212,23 @@ struct Rect {
   int left, top, right, bottom;
 };
 
+// How Present shows the picture in the window. The defaults are the original
+// look: linear scaling to fit, 4:3 kept, synchronised to the display.
+enum class PresentFilter : uint32_t { Smooth = 0, SharpFit, SharpInteger };
+struct PresentSettings {
+  PresentFilter filter = PresentFilter::Smooth;
+  bool vsync = true;
+  // The picture is drawn at this multiple of 640x480 (1..4). Every coordinate the
+  // game passes stays in 640x480 units; copies and reads scale with it.
+  int internalScale = 1;
+};
+
+// What the device was asked to do since the last Present.
+struct FrameCounters {
+  uint32_t drawCalls = 0;     // primitive and mesh draws handed to the driver
+  uint32_t stateChanges = 0;  // render, stage, texture, transform, light and material changes
+};
+
 class Device {
  public:
   virtual ~Device() = default;
@@ -264,6 +281,15 @@ class Device {
   virtual void CopyBackBuffer(const Rect& source, TextureId target, int dstX, int dstY) = 0;
   // The whole back buffer as RGBA8, 640x480, row 0 at the top.
   virtual void ReadBackBuffer(std::vector<uint8_t>& rgba) = 0;
+
+  // Display settings (the player's options); a device without a window keeps
+  // them and draws as before.
+  virtual void SetPresentSettings(const PresentSettings& s) { presentSettings_ = s; }
+  virtual PresentSettings GetPresentSettings() const { return presentSettings_; }
+  virtual FrameCounters Counters() const { return {}; }
+
+ private:
+  PresentSettings presentSettings_;
 };
 
 }  // namespace nimbrel::gfx

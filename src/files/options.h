@@ -1,0 +1,51 @@
+// The player's own options, kept apart from config.dat (whose 76-byte record
+// stays as it is) in a small text file of `key = value` lines beside it.
+// Nothing here feeds the game state: the same seed and input play the same game
+// whatever the options say.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nimbrel {
+
+enum class Language { Japanese, English };
+enum class ScaleFilter { Smooth, SharpFit, SharpInteger };  // linear, nearest to fit, whole multiples
+enum class Renderer { Auto, Gl, Gles };
+
+struct Options {
+  bool languageChosen = false;  // false until the player (or the first start) picks one
+  Language language = Language::Japanese;
+  ScaleFilter scaleFilter = ScaleFilter::Smooth;
+  bool vsync = true;
+  int internalScale = 1;  // the picture is drawn at this multiple of 640x480 (1..4)
+  bool autoPause = true;  // pause a battle when the window loses the focus
+  bool rumble = true;
+  Renderer renderer = Renderer::Auto;
+};
+
+constexpr const char* OptionsPath = "./DATA/options.txt";
+
+extern Options options;
+
+// Reads `text` over the defaults. Blank lines and lines starting with '#' are
+// skipped; an unknown key or a bad value leaves that option at its default and
+// adds one line to `problems` (when given).
+Options ParseOptions(const std::string& text, std::vector<std::string>* problems);
+std::string FormatOptions(const Options& o);
+
+// Loads OptionsPath into `options` (a missing file means defaults; every problem
+// goes to stderr, one line each). SaveOptions writes it atomically; false when
+// the old file was left as it was.
+void LoadOptions();
+bool SaveOptions();
+
+// Value spellings, shared with the command line.
+bool ParseLanguage(const std::string& s, Language& out);    // "ja" | "en"
+bool ParseScaleFilter(const std::string& s, ScaleFilter& out);  // "smooth" | "sharp" | "integer"
+bool ParseRenderer(const std::string& s, Renderer& out);    // "auto" | "gl" | "gles"
+const char* LanguageName(Language l);
+const char* ScaleFilterName(ScaleFilter f);
+const char* RendererName(Renderer r);
+
+}  // namespace nimbrel
