@@ -19,6 +19,7 @@ class NullAudio final : public SoftwareMixer {
   // as the clock passes them; returns once every worker has settled.
   void Advance(uint32_t ms) { AdvanceVirtual(ms, capture ? &output : nullptr); }
   uint64_t Milliseconds() { return VirtualMilliseconds(); }
+  using SoftwareMixer::SetVirtualLockstep;
 
   bool failOpen = false;       // Open fails, as with no audio device
   bool capture = false;        // keep the mixed output in `output`
