@@ -80,6 +80,7 @@ TEST(AppReplay, DamagedReplaysAreRefusedWithAReason) {
       {"frames claimed far beyond the file", [&](auto& b) { b[header - 12 + 3] = 0x7F; }, "frame count"},
       {"runs cut", [](auto& b) { b.resize(b.size() - 30); }, "cut short"},
       {"unknown code", [&](auto& b) { b[header + 16 + 4] = 4; }, "unknown button code"},
+      {"unknown frame flags", [&](auto& b) { b[header + 16 + 20] = 2; }, "unknown frame flags"},
       {"runs do not add up", [](auto& b) { b.back() = 1; }, "does not add up"},
       {"trailing bytes", [](auto& b) { b.push_back(0); }, "bytes after its end"},
   };

@@ -42,7 +42,7 @@ TEST_F(E2eReplay, ARecordedGamePlaysBackAndAChangedOneIsToldApart) {
   const size_t runs = 148 + 8 * (9000 / 600 - 1);  // the header and the checkpoints (the last frame is cut)
   size_t at = runs, frames = 0;
   while (frames < 6000) {  // the run in force at frame 6000
-    at += 20;
+    at += 21;  // the codes and the frame flags
     uint32_t v = 0;
     for (int shift = 0;; shift += 7) {
       uint8_t x = static_cast<uint8_t>(b[at++]);

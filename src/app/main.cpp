@@ -78,7 +78,7 @@ int Run(int argc, char** argv) {
       if (replayFile.empty()) {
         SetReplayRecording(true);
       } else {
-        StartReplayPlayback(replay);
+        StartReplayPlayback(replay, true);
       }
       exitCode = RunMainLoop();
       ShellShutDown();

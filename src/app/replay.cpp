@@ -100,11 +100,12 @@ bool Fail(std::string* error, const std::string& why) {
 
 }  // namespace
 
-void Replay::AddFrame(const std::array<uint8_t, InputSlotCount>& codes) {
-  if (!runs.empty() && runs.back().codes == codes && runs.back().frames < 0xFFFFFFFFu) {
+void Replay::AddFrame(const std::array<uint8_t, InputSlotCount>& codes, bool drawSkipped) {
+  if (!runs.empty() && runs.back().codes == codes && runs.back().drawSkipped == drawSkipped &&
+      runs.back().frames < 0xFFFFFFFFu) {
     ++runs.back().frames;
   } else {
-    runs.push_back(Run{codes, 1});
+    runs.push_back(Run{codes, drawSkipped, 1});
   }
   ++frameCount;
 }
@@ -131,6 +132,7 @@ std::vector<uint8_t> EncodeReplay(const Replay& r) {
   for (uint64_t c : r.checkpoints) w.U64(c);
   for (const Replay::Run& run : r.runs) {
     w.Bytes(run.codes.data(), run.codes.size());
+    w.Bytes(run.drawSkipped ? "\x01" : "\x00", 1);
     w.Varint(run.frames);
   }
   return std::move(w.out);
@@ -181,7 +183,7 @@ bool DecodeReplay(const std::vector<uint8_t>& bytes, Replay* out, std::string* e
   if (runCount == 0 || runCount > r.frameCount) return Fail(error, "the replay's run count does not fit its frames");
   // Every count is checked against the bytes that are left before anything is reserved.
   const size_t left = bytes.size() - rd.pos;
-  if (left / 8 < checkpointCount || (left - size_t{checkpointCount} * 8) / (InputSlotCount + 1) < runCount) {
+  if (left / 8 < checkpointCount || (left - size_t{checkpointCount} * 8) / (InputSlotCount + 2) < runCount) {
     return Fail(error, "the replay is cut short");
   }
   r.checkpoints.resize(checkpointCount);
@@ -189,9 +191,12 @@ bool DecodeReplay(const std::vector<uint8_t>& bytes, Replay* out, std::string* e
   r.runs.resize(runCount);
   uint64_t total = 0;
   for (Replay::Run& run : r.runs) {
-    if (!rd.Bytes(run.codes.data(), run.codes.size()) || !rd.Varint(&run.frames)) {
+    uint8_t frameFlags = 0;
+    if (!rd.Bytes(run.codes.data(), run.codes.size()) || !rd.Bytes(&frameFlags, 1) || !rd.Varint(&run.frames)) {
       return Fail(error, "the replay is cut short");
     }
+    if (frameFlags > 1) return Fail(error, "the replay's input is damaged (unknown frame flags)");
+    run.drawSkipped = frameFlags != 0;
     for (uint8_t c : run.codes) {
       if (!ValidCode(c)) return Fail(error, "the replay's input is damaged (an unknown button code)");
     }
@@ -209,7 +214,7 @@ bool LoadReplayFile(const std::string& path, Replay* out, std::string* error) {
   if (stat(path.c_str(), &st) != 0) return Fail(error, path + ": no such file");
   if (!S_ISREG(st.st_mode)) return Fail(error, path + ": not a regular file");
   // Far beyond the largest game the format can hold.
-  if (st.st_size > (int64_t{kMaxFrames} / 4) * (InputSlotCount + 1)) return Fail(error, path + ": too large to be a replay");
+  if (st.st_size > (int64_t{kMaxFrames} / 4) * (InputSlotCount + 2)) return Fail(error, path + ": too large to be a replay");
   std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
   if (!bytes.empty() && !ReadWholeFile(path, bytes.data(), bytes.size())) return Fail(error, path + ": cannot be read");
   std::string why;

@@ -36,12 +36,13 @@ struct Replay {
   std::vector<uint64_t> checkpoints;  // the game digest after frames (k + 1) * interval
   struct Run {
     std::array<uint8_t, InputSlotCount> codes;
-    uint32_t frames;  // 1 or more logic frames with these codes
+    bool drawSkipped;  // the pacer skipped these frames' draws (frame skip), which the game's drawing moves on
+    uint32_t frames;   // 1 or more logic frames with these codes
   };
   std::vector<Run> runs;  // the codes of every logic frame, in order
   uint32_t frameCount = 0;
 
-  void AddFrame(const std::array<uint8_t, InputSlotCount>& codes);
+  void AddFrame(const std::array<uint8_t, InputSlotCount>& codes, bool drawSkipped = false);
 };
 
 // The file's bytes, and back. Decoding checks every field; on a refusal it
@@ -71,7 +72,8 @@ void SetReplayRecording(bool on, const std::string& path = "");
 
 // Playback: the game is started at once (the title is left) and runs the
 // recorded frames; records are never saved meanwhile.
-bool StartReplayPlayback(const Replay& r);
+// `viewer`: the window's keys hold and release the playback (Pause).
+bool StartReplayPlayback(const Replay& r, bool viewer = false);
 bool ReplayPlaying();
 bool ReplayPlaybackOver();
 const ReplayVerdict& ReplayResult();
@@ -79,9 +81,9 @@ const ReplayVerdict& ReplayResult();
 bool ReplayViewerPaused();
 
 // Hooks of the shell's frame, in the order the frame calls them.
-bool ReplayAfterInput();    // after UpdateInput: records or supplies the codes; false: skip the update
+bool ReplayAfterInput();    // after UpdateInput: records or supplies the codes; false: no frame runs
 void ReplayAfterUpdate();   // after the scene's update: checkpoints, the next run
-bool ReplayBeforeDraw();    // before the scene's draw: a game about to leave ends here; false: skip the draw
+void ReplayBeforeDraw();    // before the scene's draw: a game about to leave ends here
 void ReplayAfterFrame();    // after the draw: a game that has just started begins recording
 void ReplayGameBroken();    // Escape or closing the window while a game runs
 void DrawReplayMark();      // the "REPLAY" mark and the verdict

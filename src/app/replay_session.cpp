@@ -39,6 +39,7 @@ struct Session {
   uint32_t frame = 0;      // logic frames of the game played so far
   ReplayVerdict verdict;
   int viewerPauseSlot = SlotButton1 + 3;
+  bool viewer = false;
   bool viewerPaused = false;
   bool viewerPauseWasDown = false;
 };
@@ -91,7 +92,8 @@ void SetReplayRecording(bool on, const std::string& path) {
   session.recordPath = path;
 }
 
-bool StartReplayPlayback(const Replay& r) {
+bool StartReplayPlayback(const Replay& r, bool viewer) {
+  session.viewer = viewer;
   if (r.frameCount == 0 || r.runs.empty()) return false;
   session.viewerPauseSlot = settings.buttonMap[Pause];  // the viewer's own key, before the record's map
   session.play = r;
@@ -124,7 +126,7 @@ bool ReplayViewerPaused() { return session.viewerPaused; }
 
 bool ReplayAfterInput() {
   if (session.playing) {
-    if (platform.keyboard) {
+    if (session.viewer && platform.keyboard) {
       bool down = platform.keyboard->KeyDown(KeyTable[session.viewerPauseSlot]);
       if (down && !session.viewerPauseWasDown && !session.over) session.viewerPaused = !session.viewerPaused;
       session.viewerPauseWasDown = down;
@@ -134,14 +136,19 @@ bool ReplayAfterInput() {
       SupplyInputCodes(kNothing);
       return true;
     }
+    // Held by the viewer: neither moved nor drawn, since the game's drawing moves it too.
     if (session.viewerPaused) return false;
-    if (InGame()) SupplyInputCodes(session.play.runs[session.run].codes.data());
+    if (InGame()) {
+      const Replay::Run& run = session.play.runs[session.run];
+      SupplyInputCodes(run.codes.data());
+      framePacer.SkipDraw = run.drawSkipped ? 1 : 0;  // draws exactly where the recording drew
+    }
     return true;
   }
   if (session.recording && InGame()) {
     std::array<uint8_t, InputSlotCount> codes;
     for (int slot = 0; slot < InputSlotCount; ++slot) codes[slot] = static_cast<uint8_t>(GetButtonState(slot));
-    session.rec.AddFrame(codes);
+    session.rec.AddFrame(codes, framePacer.SkipDraw != 0);
   }
   return true;
 }
@@ -166,19 +173,14 @@ void ReplayAfterUpdate() {
   }
 }
 
-bool ReplayBeforeDraw() {
-  if (!InGame() || !(gameState.flags & LeaveRequested)) return true;
+void ReplayBeforeDraw() {
+  if (!InGame() || !(gameState.flags & LeaveRequested)) return;
   if (session.recording) {
     session.rec.end = ReplayEnd::Left;
     WriteRecording();
-    return true;
+  } else if (session.playing && !session.over) {
+    Finish(GameDigest(), session.play.end == ReplayEnd::Left && session.frame == session.play.frameCount);
   }
-  if (session.playing && !session.over) {
-    // The recording went on for frames whose draws were skipped: so does the playback.
-    if (session.frame < session.play.frameCount) return false;
-    Finish(GameDigest(), session.play.end == ReplayEnd::Left);
-  }
-  return true;
 }
 
 void ReplayAfterFrame() {

@@ -130,7 +130,10 @@ int FrameUpdate() {
 
   updateStartTimestamp = platform.clock->PerformanceCounter();
   UpdateInput();
-  if (!ReplayAfterInput()) return 1;  // a replay held by its viewer: drawn, not moved
+  if (!ReplayAfterInput()) {  // a replay held by its viewer: the loop may sleep
+    idleMilliseconds = 16;
+    return 0;
+  }
   switch (SceneCode) {
     case SceneGame: GameUpdate(); break;
     case SceneTitle: TitleUpdate(); break;
@@ -146,7 +149,7 @@ int FrameUpdate() {
 
 void FrameDraw() {
   if (framePacer.SkipDraw) return;
-  if (!ReplayBeforeDraw()) return;
+  ReplayBeforeDraw();
   gfx::Device* device = GetDevice();
   if (device) device->BeginScene();
   switch (SceneCode) {
