@@ -5,7 +5,6 @@
 #include <utility>
 #include <stdlib.h>
 
-#include "app/shell.h"
 #include "platform/gl/gl_device.h"
 #include "platform/sdl/sdl_keyboard.h"
 
