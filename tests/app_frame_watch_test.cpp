@@ -1,5 +1,5 @@
 // The frame-skip hint: told once, only when two seconds of drawing miss 60 Hz
-// and frame skip is off, never changing the setting.
+// after the first second of the run and frame skip is off, never changing the setting.
 #include <gtest/gtest.h>
 
 #include "app/frame_watch.h"
@@ -28,6 +28,8 @@ TEST(FrameWatch, FrameSkipIsSuggestedOnceWhenTwoSecondsOfDrawingMissSixtyHertz) 
     SetDefaultSettings(settings);
     if (c.frameSkipOn) settings.configFlags |= FlagFrameSkip;
     const uint32_t flagsBefore = settings.configFlags;
+    // The first second of a run, however slow, does not count.
+    for (int i = 0; i < 60; ++i) EXPECT_FALSE(NoteFrameDrawTime(500000, 1000000));
     for (int i = 0; i < c.fast; ++i) EXPECT_FALSE(NoteFrameDrawTime(5000, 1000000));
     int told = 0, toldAt = 0;
     for (int i = 1; i <= c.slow; ++i) {

@@ -15,11 +15,15 @@ namespace nimbrel {
 namespace {
 
 constexpr size_t kWatchFrames = 120;  // two seconds at 60 frames a second
+// The first second after start-up is left out: its frames make textures and the
+// driver meets its first state combinations.
+constexpr size_t kWarmUpFrames = 60;
 constexpr double kFramePeriodMs = 1000.0 / 60.0;
 constexpr uint32_t kLastMillisecondStepUs = 200;
 
 std::array<float, kWatchFrames> drawMs;
 size_t drawCount;
+size_t warmUpCount;
 bool hintGiven;
 
 }  // namespace
@@ -36,6 +40,10 @@ void FollowWindowVisibility() {
 
 bool NoteFrameDrawTime(uint64_t ticks, uint64_t frequency) {
   if (frequency == 0 || hintGiven) return false;
+  if (warmUpCount < kWarmUpFrames) {
+    ++warmUpCount;
+    return false;
+  }
   drawMs[drawCount % kWatchFrames] = static_cast<float>(1000.0 * static_cast<double>(ticks) / static_cast<double>(frequency));
   ++drawCount;
   if (drawCount < kWatchFrames || (settings.configFlags & FlagFrameSkip)) return false;
@@ -56,6 +64,7 @@ bool NoteFrameDrawTime(uint64_t ticks, uint64_t frequency) {
 
 void ResetFrameWatch() {
   drawCount = 0;
+  warmUpCount = 0;
   hintGiven = false;
 }
 

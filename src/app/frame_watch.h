@@ -14,7 +14,8 @@ namespace nimbrel {
 void FollowWindowVisibility();
 
 // One drawn frame took `ticks` of a counter running at `frequency`. When the 95th
-// percentile of the last two seconds of drawn frames is over a 60 Hz period and
+// percentile of the last two seconds of drawn frames (after the first second of
+// the run) is over a 60 Hz period and
 // frame skip is off, tells the player once that frame skip would keep the game at
 // full speed; the setting itself is never changed. True on the call that told.
 bool NoteFrameDrawTime(uint64_t ticks, uint64_t frequency);
