@@ -147,6 +147,30 @@ int FrameUpdate() {
   return 1;
 }
 
+// The one place where a scene that asked to leave hands over to the next: at the
+// end of its drawn frame, as the game was written (a skipped draw leaves the
+// request standing for another update). Escape and closing the window change
+// scenes from their handlers.
+void ChangeScene() {
+  if (!(gameState.flags & LeaveRequested)) return;
+  if (SceneCode == SceneTitle) {
+    int32_t startDay = 0;
+    const bool game = TitleStartsGame(&startDay);
+    TitleTeardown();
+    if (game) {
+      GameInit(startDay);
+      SceneCode = SceneGame;
+    } else {
+      SceneCode = SceneQuit;
+    }
+  } else if (SceneCode == SceneGame) {
+    RunFlags |= ReturnedFromGame;
+    GameTeardown();
+    TitleInit();
+    SceneCode = SceneTitle;
+  }
+}
+
 void FrameDraw() {
   if (framePacer.SkipDraw) return;
   ReplayBeforeDraw();
@@ -161,6 +185,7 @@ void FrameDraw() {
       break;
     default: break;
   }
+  ChangeScene();
   if (device) device->EndScene();
 
   // The load figure works on the low 32 bits of the counters, as unsigned values.

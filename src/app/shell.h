@@ -57,6 +57,9 @@ extern FrameStats frameStats;
 void ResetFramePacer(uint32_t rate);
 int FrameUpdate();
 void FrameDraw();
+// Hands a scene that asked to leave over to the next (FrameDraw calls it after the
+// scene's draw).
+void ChangeScene();
 void LeaveScene();
 
 // Milliseconds the last FrameUpdate that ran no frame found before the frame is due

@@ -430,13 +430,6 @@ void GameDraw() {
   DrawEffects2D(3);
   DrawScreenFade(1);
   PauseDraw();
-
-  if (gameState.flags & LeaveRequested) {
-    RunFlags |= ReturnedFromGame;
-    GameTeardown();
-    TitleInit();
-    SceneCode = SceneTitle;
-  }
 }
 
 // Runs at every way out of the game, more than once at quit: each free tests
