@@ -1,8 +1,11 @@
 // Process entry of the game: the SDL backends, then the shell's start-up and loop.
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/shell.h"
+#include "files/data_folders.h"
 #include "platform/gl/gl_device.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
@@ -10,6 +13,10 @@
 #include "platform/sdl/sdl_controller.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_window.h"
+
+#ifndef NIMBREL_INSTALL_DATA_RELATIVE
+#define NIMBREL_INSTALL_DATA_RELATIVE "../share/nimbrel"
+#endif
 
 namespace nimbrel {
 namespace {
@@ -41,7 +48,44 @@ class GameHost : public ShellHost {
   std::unique_ptr<gfx::Device> device;
 };
 
-int Run() {
+// The game's own rows of the command line, after the shared ones.
+void AddGameOptions(CommandLineTable& table) {
+  table.push_back({"--fullscreen", "", "full screen for this run", [](const std::string&, std::string*) {
+                     windowModeRequest = 1;
+                     return true;
+                   }});
+  table.push_back({"--windowed", "", "in a window for this run", [](const std::string&, std::string*) {
+                     windowModeRequest = 0;
+                     return true;
+                   }});
+}
+
+bool StartUpFailed(const std::string& message) {
+  DebugOutput(message);
+  ShowErrorBox("Nimbrel", message);
+  return false;
+}
+
+// Finds the game data and enters the folder the player's files go to.
+bool EnterGameFolders(const CommonCommandLine& common) {
+  DataFolderQuery query{common.dataDir, WorkingDir(), ExecutableDir(), NIMBREL_INSTALL_DATA_RELATIVE,
+                        UserDataDir()};
+  DataFolders folders;
+  std::vector<std::string> searched;
+  if (!FindDataFolders(query, &folders, &searched)) return StartUpFailed(NoDataMessage(searched));
+  std::string error;
+  if (!EnterDataFolders(folders, &error)) return StartUpFailed(error);
+  return true;
+}
+
+int Run(int argc, char** argv) {
+  CommandLineTable table;
+  CommonCommandLine common;
+  AddCommonOptions(table, common);
+  AddGameOptions(table);
+  if (int status = HandleCommandLine("nimbrel", argc, argv, table, common); status >= 0) return status;
+  if (!EnterGameFolders(common)) return 1;
+
   std::string error;
   if (!StartSdlVideo(&error)) {
     DebugOutput("cannot start SDL video: " + error);
@@ -71,4 +115,4 @@ int Run() {
 }  // namespace
 }  // namespace nimbrel
 
-int main() { return nimbrel::Run(); }
+int main(int argc, char** argv) { return nimbrel::Run(argc, argv); }
