@@ -1,9 +1,11 @@
 // Process entry of the game: the SDL backends, then the shell's start-up and loop.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/replay.h"
 #include "app/shell.h"
 #include "files/data_folders.h"
 #include "platform/gl/gl_device.h"
@@ -49,7 +51,12 @@ class GameHost : public ShellHost {
 };
 
 // The game's own rows of the command line, after the shared ones.
-void AddGameOptions(CommandLineTable& table) {
+void AddGameOptions(CommandLineTable& table, std::string* replayFile) {
+  table.push_back({"--replay", "FILE", "watch a saved replay", [replayFile](const std::string& v, std::string* error) {
+                     if (v.empty()) return *error = "--replay: the file name is empty", false;
+                     *replayFile = v;
+                     return true;
+                   }});
   table.push_back({"--fullscreen", "", "full screen for this run", [](const std::string&, std::string*) {
                      windowModeRequest = 1;
                      return true;
@@ -81,12 +88,20 @@ bool EnterGameFolders(const CommonCommandLine& common) {
 int Run(int argc, char** argv) {
   CommandLineTable table;
   CommonCommandLine common;
+  std::string replayFile;
   AddCommonOptions(table, common);
-  AddGameOptions(table);
+  AddGameOptions(table, &replayFile);
   if (int status = HandleCommandLine("nimbrel", argc, argv, table, common); status >= 0) return status;
+  std::string error;
+  // Read from where the game was started, before it moves to its data folder.
+  Replay replay;
+  if (!replayFile.empty() && !LoadReplayFile(replayFile, &replay, &error)) {
+    DebugOutput(error);
+    ShowErrorBox("Nimbrel", error);
+    return 2;
+  }
   if (!EnterGameFolders(common)) return 1;
 
-  std::string error;
   if (!StartSdlVideo(&error)) {
     DebugOutput("cannot start SDL video: " + error);
     ShowErrorBox("Nimbrel", "cannot start SDL video: " + error);
@@ -100,6 +115,12 @@ int Run(int argc, char** argv) {
     platform.controller = host.controller.get();
     platform.audio = &host.audio;
     if (ShellStartUp(host, &error)) {
+      // Every game started from the menus is kept as a replay; watching one records nothing.
+      if (replayFile.empty()) {
+        SetReplayRecording(true);
+      } else {
+        StartReplayPlayback(replay, true);
+      }
       exitCode = RunMainLoop();
       ShellShutDown();
     } else if (!platform.window) {

@@ -85,14 +85,20 @@ int WriteSettingsKeepingEndlessDay(const Settings& s) {
   return WriteWholeFile(SettingsPath, &out, sizeof out);
 }
 
+bool recordsFrozen;
+
 }  // namespace
 
+void FreezeRecords(bool frozen) { recordsFrozen = frozen; }
+
 int SaveSettings(const Settings& s) {
+  if (recordsFrozen) return 1;
   RecordsLock lock;
   return WriteSettingsKeepingEndlessDay(s);
 }
 
 int SaveSettingsAndRanking(const Settings& s) {
+  if (recordsFrozen) return 1;
   RecordsLock lock;
   int settingsWritten = WriteSettingsKeepingEndlessDay(s);
   RankingTables merged;

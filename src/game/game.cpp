@@ -27,6 +27,8 @@ namespace nimbrel {
 GameState gameState;
 uint32_t RunFlags;
 int32_t sceneFrame;
+uint32_t gameStartRandomState;
+int32_t gameRankingPlace = -1;
 
 namespace {
 
@@ -129,7 +131,7 @@ void ClearDayTimeFlags() { gameState.flags &= ~(Evening | Night | TimeUp); }
 
 // A finished game is on disk at once: a crash or a kill later loses nothing.
 void RecordGame() {
-  InsertRanking(gameState.gameRecord, gameState.day, IsEndless());
+  gameRankingPlace = InsertRanking(gameState.gameRecord, gameState.day, IsEndless());
   SaveSettingsAndRanking(settings);
 }
 
@@ -346,6 +348,8 @@ int32_t EndlessDayBonus(int32_t day) {
 }
 
 void GameInit(int32_t startDay) {
+  gameStartRandomState = RandomState();
+  gameRankingPlace = -1;
   gameState = GameState{};
   gameState.day = startDay;
   sceneFrame = 0;

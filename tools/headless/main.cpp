@@ -17,6 +17,7 @@
 #include "app/command_line.h"
 #include "app/headless_state.h"
 #include "app/input_script.h"
+#include "app/replay.h"
 #include "app/shell.h"
 #include "common/bmp.h"
 #include "files/data_folders.h"
@@ -49,6 +50,10 @@ struct Options {
   std::string stateFile;
   std::string traceFile;
   bool glVideo = true;
+  bool videoGiven = false;
+  bool framesGiven = false;
+  std::string recordFile;
+  std::string replayFile;
   bool reportStartUp = false;
   bool bot = false;
   BotOptions botOptions;
@@ -86,7 +91,10 @@ void AddHeadlessOptions(CommandLineTable& table, Options* o) {
       return true;
     };
   };
-  table.push_back({"--frames", "N", "logic frames to run (default 600)", number("--frames", &o->frames)});
+  table.push_back({"--frames", "N", "logic frames to run (default 600; a replay check: to its end)",
+                   [o, set = number("--frames", &o->frames)](const std::string& v, std::string* error) {
+                     return (o->framesGiven = set(v, error));
+                   }});
   table.push_back({"--seed", "N", "the random seed (default 1)", number("--seed", &o->seed)});
   table.push_back({"--input", "FILE", "scripted keys: lines FRAME KEY COUNT", text(&o->inputFile)});
   table.push_back({"--shot", "F:FILE", "save the picture after frame F (.bmp or .png)",
@@ -114,8 +122,18 @@ void AddHeadlessOptions(CommandLineTable& table, Options* o) {
                    [o](const std::string& mode, std::string* error) {
                      if (mode != "gl" && mode != "null") return *error = "--video: expected gl or null, got " + mode, false;
                      o->glVideo = mode == "gl";
+                     o->videoGiven = true;
                      return true;
                    }});
+  auto file = [](const char* name, std::string* out) {
+    return [name, out](const std::string& v, std::string* error) {
+      if (v.empty()) return *error = std::string(name) + ": the file name is empty", false;
+      *out = v;
+      return true;
+    };
+  };
+  table.push_back({"--record", "FILE", "save the run as a replay", file("--record", &o->recordFile)});
+  table.push_back({"--replay", "FILE", "play a replay back and check it", file("--replay", &o->replayFile)});
   table.push_back({"--bot", "normal|endless|idle|idle-endless", "a built-in player",
                    [o](const std::string& mode, std::string* error) {
                      static const std::pair<const char*, BotMode> kModes[] = {
@@ -283,6 +301,17 @@ int Run(int argc, char** argv) {
   for (Shot& s : options.shots) s.file = fromStart(s.file);
   options.stateFile = fromStart(options.stateFile);
   options.traceFile = fromStart(options.traceFile);
+  options.recordFile = fromStart(options.recordFile);
+  Replay replay;
+  if (!options.replayFile.empty()) {
+    if (!LoadReplayFile(fromStart(options.replayFile), &replay, &error)) {
+      std::fprintf(stderr, "nimbrel-headless: %s\n", error.c_str());
+      return 2;
+    }
+    // A check runs as fast as it can: no drawing unless asked for, and to its end.
+    if (!options.videoGiven) options.glVideo = false;
+    if (!options.framesGiven) options.frames = UINT32_MAX;
+  }
   // Portable on --data DIR, else on the build folder the tool lives in.
   std::string dataDir = common.dataDir.empty() ? ExecutableDir() : common.dataDir;
   if (chdir(dataDir.c_str()) != 0) {
@@ -309,6 +338,8 @@ int Run(int argc, char** argv) {
   keyboard.ReleaseAll();
   // A window that is shown gets activated first.
   host.window.Queue(NullWindow::EventType::Activate);
+  if (!options.recordFile.empty()) SetReplayRecording(true, options.recordFile);
+  if (!options.replayFile.empty()) StartReplayPlayback(replay);
 
   auto wallStart = std::chrono::steady_clock::now();
   uint32_t frames = 0;
@@ -321,7 +352,7 @@ int Run(int argc, char** argv) {
     options.botOptions.seed = options.seed;
     bot = std::make_unique<Bot>(options.botOptions);
   }
-  while (frames < options.frames && !quitByItself) {
+  while (frames < options.frames && !quitByItself && !ReplayPlaybackOver()) {
     if (bot) bot->Think();
     ApplyKeys(script, bot.get(), frames, keyboard, host.window);
     for (;;) {
@@ -386,6 +417,15 @@ int Run(int argc, char** argv) {
     }
   }
   if (shotsFailed) status = 1;
+  if (!options.replayFile.empty()) {
+    const ReplayVerdict& v = ReplayResult();
+    if (!v.finished) {
+      std::fprintf(stderr, "nimbrel-headless: the replay did not reach its end within %u frames\n", frames);
+      status = 1;
+    } else if (!v.matched) {
+      status = 1;
+    }
+  }
   double fps = seconds > 0 ? frames / seconds : 0.0;
   std::printf("frames=%u scene=%s phase=%s digest=%s fps=%.1f\n", frames, scene.c_str(), phase.c_str(),
               digest.c_str(), fps);
