@@ -25,6 +25,7 @@ constexpr const char* OptionsPath = "./DATA/options.txt";
 // Held (flock) while the records are read back, merged and written.
 constexpr const char* RecordsLockPath = "./DATA/records.lock";
 constexpr const char* ScreenshotNameFormat = "ScreenShot%04d.bmp";
+constexpr const char* ReplayFolderPath = "./replays";
 
 struct DataFolderQuery {
   std::string dataDir;          // --data DIR: portable mode on DIR; empty when not given
