@@ -100,6 +100,10 @@ TEST_F(InstallTest, InstalledTreeValidatesAndTheGameWritesOnlyToTheUserFolder) {
                            "share/icons/hicolor/scalable/apps/nimbrel.svg", "share/doc/nimbrel/copyright"}) {
     EXPECT_TRUE(fs::is_regular_file(usr / file)) << file;
   }
+  // The game links nothing only the tests use.
+  RunResult needed = Sh("readelf -d " + Quote(usr / "bin/nimbrel"));
+  EXPECT_NE(needed.output.find("libSDL2"), std::string::npos) << needed.output;
+  EXPECT_EQ(needed.output.find("vorbisenc"), std::string::npos) << needed.output;
   // The player's files of the build folder stay out of the install.
   for (const char* file : {"config.dat", "ranking.dat", "options.txt", "assetgen.manifest"}) {
     EXPECT_FALSE(fs::exists(usr / "share/nimbrel/DATA" / file)) << file;
@@ -118,13 +122,14 @@ TEST_F(InstallTest, InstalledTreeValidatesAndTheGameWritesOnlyToTheUserFolder) {
   // session would (SIGTERM): the settings are in the user folder, the install is untouched.
   const std::set<std::string> before = Tree(root);
   fs::create_directories(home);
-  const std::string start = "cd / && " + kNoDisplay + "HOME=" + Quote(home) + " SDL_AUDIODRIVER=dummy ";
+  const std::string start = "cd / && " + kNoDisplay + "HOME=" + Quote(home) + " XDG_DATA_HOME=" +
+                            Quote(home / "xdg") + " SDL_AUDIODRIVER=dummy ";
   const std::string play = Quote(usr / "bin/nimbrel") + " --windowed & pid=$!; sleep 3; kill -TERM $pid; wait $pid";
   const bool xvfb = Sh("command -v xvfb-run").status == 0;
   RunResult run = xvfb ? Sh(start + "SDL_VIDEODRIVER=x11 xvfb-run -a sh -c '" + play + "'")
                        : Sh(start + "SDL_VIDEODRIVER=offscreen sh -c '" + play + "'");
   EXPECT_EQ(run.status, 0) << run.output;
-  const fs::path user = home / ".local/share/nimbrel/DATA";
+  const fs::path user = home / "xdg/nimbrel/DATA";
   EXPECT_EQ(fs::file_size(user / "config.dat"), 76u);
   EXPECT_EQ(fs::file_size(user / "ranking.dat"), 10084u);
   EXPECT_EQ(Tree(root), before);
