@@ -15,6 +15,7 @@
 #include "platform/sdl/sdl_controller.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_window.h"
+#include "sound/audio_mixer.h"
 
 #ifndef NIMBREL_INSTALL_DATA_RELATIVE
 #define NIMBREL_INSTALL_DATA_RELATIVE "../share/nimbrel"
@@ -45,7 +46,8 @@ class GameHost : public ShellHost {
   SdlClock clock;
   SdlKeyboard keyboard;
   SdlWindow window;
-  SdlAudio audio;
+  SdlAudioOutput audioOutput;
+  SoftwareMixer audio{&audioOutput, false};
   std::unique_ptr<Controller> controller = CreateSdlController();
   std::unique_ptr<gfx::Device> device;
 };

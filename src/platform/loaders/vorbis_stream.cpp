@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files/file_layer.h"
+#include "platform/input_file.h"
 
 namespace nimbrel {
 
