@@ -37,6 +37,7 @@ int32_t screenshotCounter;
 uint64_t updateStartTimestamp;
 FramePacer framePacer;
 FrameStats frameStats;
+int32_t windowModeRequest = -1;
 ShellWindowHandler shellWindowHandler;
 
 namespace {
@@ -236,7 +237,7 @@ uint32_t NextFrameDueTime() {
 std::string TakeScreenshot() {
   char name[32];
   for (;;) {
-    std::snprintf(name, sizeof name, "ScreenShot%04d.bmp", screenshotCounter);
+    std::snprintf(name, sizeof name, ScreenshotNameFormat, screenshotCounter);
     std::FILE* f = std::fopen(name, "rb");
     if (!f) break;
     std::fclose(f);
@@ -287,6 +288,7 @@ bool ShellStartUp(ShellHost& host, std::string* startError) {
 
   int32_t windowSize = SettingsWindowSize();
   FullScreen = windowSize == kFullScreenWindowSize ? 1 : 0;
+  if (windowModeRequest >= 0) FullScreen = windowModeRequest ? 1 : 0;
   // Ctrl held at start inverts the choice for this run only.
   if (KeyHeld(KeyControl)) FullScreen ^= 1;
 
