@@ -1,8 +1,10 @@
 // Process entry of the game: the SDL backends, then the shell's start-up and loop.
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "app/shell.h"
+#include "files/options.h"
 #include "platform/gl/gl_device.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
@@ -41,8 +43,34 @@ class GameHost : public ShellHost {
   std::unique_ptr<gfx::Device> device;
 };
 
-int Run() {
+// --lang ja|en: the interface language of this run. False with a message for
+// anything else on the command line.
+bool ParseLanguageArgument(int argc, char** argv, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    Language language;
+    if (arg == "--lang" && i + 1 < argc && ParseLanguage(argv[i + 1], language)) {
+      SetLanguageOverride(language);
+      ++i;
+    } else if (arg == "--lang") {
+      *error = i + 1 < argc ? "--lang: expected ja or en, got " + std::string(argv[i + 1]) : "--lang needs ja or en";
+      return false;
+    } else {
+      *error = "unknown option " + arg + "\nusage: nimbrel [--lang ja|en]";
+      return false;
+    }
+  }
+  return true;
+}
+
+int Run(int argc, char** argv) {
   std::string error;
+  if (!ParseLanguageArgument(argc, argv, &error)) {
+    std::fprintf(stderr, "nimbrel: %s\n", error.c_str());
+    return 2;
+  }
+  LoadOptions();
+  ChooseFirstLanguage();
   if (!StartSdlVideo(&error)) {
     DebugOutput("cannot start SDL video: " + error);
     ShowErrorBox("Nimbrel", "cannot start SDL video: " + error);
@@ -71,4 +99,4 @@ int Run() {
 }  // namespace
 }  // namespace nimbrel
 
-int main() { return nimbrel::Run(); }
+int main(int argc, char** argv) { return nimbrel::Run(argc, argv); }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "app/input_script.h"
 #include "app/shell.h"
 #include "common/bmp.h"
+#include "files/options.h"
 #include "game/game.h"
 #include "game/game_state_json.h"
 #include "player/player.h"
@@ -38,7 +40,8 @@ constexpr const char* kUsage =
     "usage: nimbrel-headless [--data DIR] [--frames N] [--seed N] [--input FILE]\n"
     "                        [--bot normal|endless|idle|idle-endless] [--bot-day N] [--bot-games N]\n"
     "                        [--bot-invincible] [--shot F:FILE]... [--state FILE]\n"
-    "                        [--trace FILE] [--startup-ms] [--video gl|null]\n";
+    "                        [--trace FILE] [--startup-ms] [--video gl|null]\n"
+    "                        [--lang ja|en|auto]\n";
 
 struct Shot {
   uint32_t frame;
@@ -57,6 +60,9 @@ struct Options {
   bool reportStartUp = false;
   bool bot = false;
   BotOptions botOptions;
+  // The interface language: Japanese unless asked; none means as the game
+  // chooses it (the options file, or on a first start the environment).
+  std::optional<Language> language = Language::Japanese;
 };
 
 bool ParseNumber(const char* text, uint32_t* out) {
@@ -160,6 +166,16 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       o->reportStartUp = true;
     } else if (arg == "--bot-invincible") {
       o->botOptions.invincible = true;
+    } else if (arg == "--lang") {
+      if (!value(&v)) return false;
+      Language language;
+      if (std::string(v) == "auto") {
+        o->language.reset();
+      } else if (ParseLanguage(v, language)) {
+        o->language = language;
+      } else {
+        return *error = "--lang: expected ja, en or auto, got " + std::string(v), false;
+      }
     } else if (arg == "--help" || arg == "-h") {
       return *error = "", false;
     } else {
@@ -312,6 +328,12 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "nimbrel-headless: cannot enter the data folder %s: %s\n", dataDir.c_str(),
                  std::strerror(errno));
     return 2;
+  }
+
+  SetLanguageOverride(options.language);
+  if (!options.language) {
+    LoadOptions();
+    ChooseFirstLanguage();
   }
 
   FakeClock clock;
