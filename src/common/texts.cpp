@@ -222,7 +222,7 @@ constexpr TextRow kEnglish[] = {
     {T::RankingPlace8, " 8th"},
     {T::RankingPlace9, " 9th"},
     {T::RankingPlace10, "10th"},
-    {T::RankingNoRecord, "%s          ---------- no record ----------"},
+    {T::RankingNoRecord, "%s      ------------ no record ------------"},
     {T::RankingRowScores, "%s Day %2d - %2d  %9d pts   %2d combo   %2d chain"},
     {T::RankingRowKills, "%s%5d defeated    "},
     {T::RankingRowTime, "%sTime %3d min %02d s    "},
