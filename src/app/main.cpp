@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/replay.h"
 #include "app/shell.h"
 #include "files/options.h"
 #include "platform/gl/gl_device.h"
@@ -12,6 +13,7 @@
 #include "platform/sdl/sdl_controller.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_window.h"
+#include "sound/audio_mixer.h"
 
 namespace nimbrel {
 namespace {
@@ -38,35 +40,37 @@ class GameHost : public ShellHost {
   SdlClock clock;
   SdlKeyboard keyboard;
   SdlWindow window;
-  SdlAudio audio;
+  SdlAudioOutput audioOutput;
+  SoftwareMixer audio{&audioOutput, false};
   std::unique_ptr<Controller> controller = CreateSdlController();
   std::unique_ptr<gfx::Device> device;
 };
 
-// --lang ja|en: the interface language of this run. False with a message for
-// anything else on the command line.
-bool ParseLanguageArgument(int argc, char** argv, std::string* error) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    Language language;
-    if (arg == "--lang" && i + 1 < argc && ParseLanguage(argv[i + 1], language)) {
-      SetLanguageOverride(language);
-      ++i;
-    } else if (arg == "--lang") {
-      *error = i + 1 < argc ? "--lang: expected ja or en, got " + std::string(argv[i + 1]) : "--lang needs ja or en";
-      return false;
-    } else {
-      *error = "unknown option " + arg + "\nusage: nimbrel [--lang ja|en]";
-      return false;
-    }
-  }
-  return true;
-}
-
 int Run(int argc, char** argv) {
   std::string error;
-  if (!ParseLanguageArgument(argc, argv, &error)) {
-    std::fprintf(stderr, "nimbrel: %s\n", error.c_str());
+  Replay replay;
+  std::string replayFile;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--replay" && i + 1 < argc) {
+      replayFile = argv[++i];
+    } else if (arg == "--lang") {
+      // The interface language of this run, over the options file's.
+      Language language;
+      if (i + 1 >= argc || !ParseLanguage(argv[i + 1], language)) {
+        std::fprintf(stderr, "nimbrel: --lang: expected ja or en\n");
+        return 2;
+      }
+      SetLanguageOverride(language);
+      ++i;
+    } else {
+      std::fprintf(stderr, "usage: nimbrel [--replay FILE] [--lang ja|en]\n");
+      return 2;
+    }
+  }
+  if (!replayFile.empty() && !LoadReplayFile(replayFile, &replay, &error)) {
+    DebugOutput(error);
+    ShowErrorBox("Nimbrel", error);
     return 2;
   }
   LoadOptions();
@@ -84,6 +88,12 @@ int Run(int argc, char** argv) {
     platform.controller = host.controller.get();
     platform.audio = &host.audio;
     if (ShellStartUp(host, &error)) {
+      // Every game started from the menus is kept as a replay; watching one records nothing.
+      if (replayFile.empty()) {
+        SetReplayRecording(true);
+      } else {
+        StartReplayPlayback(replay, true);
+      }
       exitCode = RunMainLoop();
       ShellShutDown();
     } else if (!platform.window) {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/math.h"
-#include "common/texts.h"
+#include "files/texts.h"
 #include "effects/scene_link.h"
 #include "render/texture.h"
 

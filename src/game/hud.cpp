@@ -6,7 +6,7 @@
 #include "archive/pac_archive.h"
 #include "common/math.h"
 #include "common/text.h"
-#include "common/texts.h"
+#include "files/texts.h"
 #include "files/settings.h"
 #include "game/game.h"
 #include "game/scoring.h"

@@ -7,7 +7,7 @@
 
 #include "common/math.h"
 #include "common/text.h"
-#include "common/texts.h"
+#include "files/texts.h"
 #include "effects/effect2d.h"
 #include "game/game.h"
 #include "game/hud.h"

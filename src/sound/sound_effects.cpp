@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "archive/pac_archive.h"
-#include "common/texts.h"
+#include "files/texts.h"
 #include "files/file_layer.h"
 #include "platform/audio.h"
 #include "platform/platform.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "common/texts.h"
+#include "files/texts.h"
 
 namespace nimbrel {
 

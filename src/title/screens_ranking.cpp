@@ -8,6 +8,7 @@
 #include "files/ranking.h"
 #include "game/game.h"
 #include "input/input.h"
+#include "render/font.h"
 #include "sound/sound_effects.h"
 #include "title/screens.h"
 #include "title/title.h"

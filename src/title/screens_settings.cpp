@@ -7,6 +7,7 @@
 #include "files/settings.h"
 #include "game/game.h"
 #include "input/input.h"
+#include "render/font.h"
 #include "render/texture.h"
 #include "sound/music.h"
 #include "sound/sound_effects.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/math.h"
-#include "common/texts.h"
+#include "files/texts.h"
 
 namespace nimbrel {
 

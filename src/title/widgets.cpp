@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/math.h"
-#include "common/texts.h"
+#include "files/texts.h"
 #include "render/font.h"
 #include "render/texture.h"
 #include "title/title.h"

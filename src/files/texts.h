@@ -158,12 +158,6 @@ const char* TxUtf8(TextId id, Language language);
 
 bool EnglishShown();  // options.language is English
 
-// Where a text goes that the Japanese layout puts at jaX: in Japanese jaX itself;
-// in another language the text keeps the Japanese text's left edge, centre or
-// right edge, measured with the font's advances at scale 1.
-enum class TextAlign { Left, Centre, Right };
-int PlaceText(TextId id, int jaX, TextAlign align);
-
 // The box each drawn text must fit at 640x480: its width in pixels at `scale`,
 // the lines it may take, and the digits a "%d" without a width may grow to.
 // Message boxes have no box (width 0).

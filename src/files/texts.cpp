@@ -1,10 +1,9 @@
-#include "common/texts.h"
+#include "files/texts.h"
 
 #include <array>
 #include <iterator>
 
 #include "common/text.h"
-#include "render/font.h"
 
 namespace nimbrel {
 
@@ -445,13 +444,6 @@ const std::string& Tx(TextId id, Language language) {
 const std::string& Tx(TextId id) { return Tx(id, options.language); }
 
 bool EnglishShown() { return options.language == Language::English; }
-
-int PlaceText(TextId id, int jaX, TextAlign align) {
-  if (!EnglishShown() || align == TextAlign::Left) return jaX;
-  const int ja = MeasureText(Tx(id, Language::Japanese).c_str(), 1.0f);
-  const int shown = MeasureText(Tx(id).c_str(), 1.0f);
-  return align == TextAlign::Centre ? jaX + (ja - shown) / 2 : jaX + ja - shown;
-}
 
 const TextBox* TextBoxes(size_t* count) {
   *count = std::size(kBoxes);

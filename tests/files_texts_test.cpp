@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "common/texts.h"
+#include "files/texts.h"
 #include "files/options.h"
 #include "platform/null/recording_device.h"
 #include "platform/platform.h"
