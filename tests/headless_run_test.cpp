@@ -128,7 +128,9 @@ TEST_F(HeadlessRunTest, FrameTimesListEveryDrawnFrameAndMinimisingKeepsTheGame) 
       drawn.push_back(static_cast<uint32_t>(std::stoul(f[0])));
       EXPECT_TRUE(f[1] == "title" || f[1] == "game") << line;
       EXPECT_GE(std::stod(f[10]), 0.0) << line;  // draw wall time
-      if (f[15] == "0") EXPECT_GT(std::stoul(f[13]), 0u) << line;  // a drawn frame made draw calls
+      if (f[15] == "0") {
+        EXPECT_GT(std::stoul(f[13]), 0u) << line;  // a drawn frame made draw calls
+      }
     }
     return drawn;
   };
