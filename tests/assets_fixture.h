@@ -29,13 +29,13 @@ inline std::string MakeTempDir(const char* tag) {
 }
 
 // Runs the generator into dir/DATA; true when it succeeded.
-inline bool Generate(const std::string& dir) {
+inline bool Generate(const std::string& dir, const std::string& extra = "") {
   const std::string tool = std::string(NIMBREL_BINARY_DIR) + "/tools/assetgen/assetgen";
   if (!fs::exists(tool)) {
     ADD_FAILURE() << "the asset generator is not built: " << tool;
     return false;
   }
-  const std::string command = "'" + tool + "' '" + dir + "/DATA' > /dev/null";
+  const std::string command = "'" + tool + "' '" + dir + "/DATA' " + extra + " > /dev/null";
   return std::system(command.c_str()) == 0;
 }
 

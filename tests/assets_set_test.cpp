@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/pac_archive.h"
 #include "assets_fixture.h"
 #include "common/math.h"
 #include "effects/effect3d.h"
@@ -46,8 +47,34 @@ TEST_F(AssetSetTest, GeneratingAgainGivesTheSameBytesAndKeepsAPlayersFiles) {
   const std::vector<uint8_t> players = {'Y', 'P', 'A', 'C', 'm', 'i', 'n', 'e'};
   std::ofstream(again + "/DATA/SE.pac", std::ios::binary).write(reinterpret_cast<const char*>(players.data()),
                                                                   static_cast<std::streamsize>(players.size()));
-  ASSERT_TRUE(Generate(again));
+  ASSERT_TRUE(Generate(again, "--loose '" + again + "/loose'"));
   EXPECT_EQ(ReadAll(again + "/DATA/SE.pac"), players);
+
+  // --loose wrote every entry of the archives and every track as a plain file
+  // with the same bytes, laid out as the game's loose overrides.
+  size_t entries = 0;
+  for (const char* archiveName : {"Image", "SE"}) {
+    const std::string pacPath = dir_ + "/DATA/" + archiveName + ".pac";
+    const std::vector<uint8_t> pac = ReadAll(pacPath);
+    PacArchive archive(pacPath);
+    ASSERT_TRUE(archive.IsOpen());
+    for (const PacEntry& e : archive.Entries()) {
+      std::string relative = std::string(archiveName) + e.name;
+      std::replace(relative.begin(), relative.end(), '\\', '/');
+      ASSERT_LE(size_t(e.offset) + e.size, pac.size());
+      const std::vector<uint8_t> packed(pac.begin() + e.offset, pac.begin() + e.offset + e.size);
+      EXPECT_TRUE(ReadAll(again + "/loose/" + relative) == packed) << relative << " is not loose";
+      ++entries;
+    }
+  }
+  for (int track = 0; track <= 6; ++track) {
+    for (const char* ext : {".OGG", ".OGG.sli"}) {
+      const std::string name = "BGM/00" + std::to_string(track) + ext;
+      EXPECT_TRUE(ReadAll(again + "/loose/" + name) == ReadAll(dir_ + "/DATA/" + name)) << name;
+      ++entries;
+    }
+  }
+  EXPECT_EQ(ListFiles(again + "/loose").size(), entries);
 
   std::vector<std::string> first = ListFiles(dir_ + "/DATA");
   first.erase(std::remove(first.begin(), first.end(), "done"), first.end());
