@@ -195,7 +195,7 @@ TEST_F(AssetSetTest, EverySoundEffectIsHeardAtOneLoudnessAndShapedLikeItsName) {
     }
     EXPECT_GE(nonZero * 2, s.samples.size()) << "mostly digital silence";
     EXPECT_GT(Db(Rms(s.samples)), -35.0);
-    EXPECT_LE(Db(peak), -2.9) << "an effect leaves headroom for the music under it";
+    EXPECT_LE(Db(peak), -4.9) << "an effect leaves headroom for the music under it";
     const double loudness = MomentaryMaxLoudness(s.samples, s.rate);
     quietest = std::min(quietest, loudness);
     loudest = std::max(loudest, loudness);

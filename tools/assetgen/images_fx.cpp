@@ -89,16 +89,18 @@ AssetList MakeEffectImages() {
     Caption(cr, "DAY", 32, 64, 40, 52, 40, Hex(0xFFF6A0), Hex(0xFF8A3A), 7);
     RadialGlow(cr, 128, 64, 32, Hex(0xFFFFFF, 1.0), 1.2);
     const char* ready[5] = {"R", "E", "A", "D", "Y"};
-    for (int k = 0; k < 5; ++k) Caption(cr, ready[k], 32.0 * k + 16, 112, 28, 27, 27, Hex(0xFFFFFF), Hex(0x8AD8FF), 5);
-    Caption(cr, "GO!", 64, 160, 56, 120, 56, Hex(0xFFF6A0), Hex(0xFF5A7A), 9);
-    Caption(cr, "FINISH!", 192, 144, 26, 120, 28, Hex(0xFFFFFF), Hex(0xFFC040), 6);
+    for (int k = 0; k < 5; ++k) Caption(cr, ready[k], 32.0 * k + 16, 112, 28, 23, 23, Hex(0xFFFFFF), Hex(0x8AD8FF), 5);
+    Caption(cr, "GO!", 64, 160, 56, 116, 50, Hex(0xFFF6A0), Hex(0xFF5A7A), 9);
+    // a lighter rim keeps the gap between the stroke and the dot of the "!" open
+    Caption(cr, "FINISH!", 192, 144, 26, 118, 26, Hex(0xFFFFFF), Hex(0xFFC040), 3.5);
     Caption(cr, "CHAIN", 168, 176, 22, 76, 26, Hex(0xFFFFFF), Hex(0x8AD8FF), 5);
     for (int d = 0; d < 10; ++d) {
       // each digit keeps inside its own 24-pixel cell, rim included
       cairo_save(cr);
       cairo_rectangle(cr, 24.0 * d, 192, 24, 48);
       cairo_clip(cr);
-      Caption(cr, std::string(1, static_cast<char>('0' + d)), 24.0 * d + 12, 216, 31, 100, 100, Hex(0xFFFFFF),
+      // fitted with the rim's half-width (2.5) and over a pixel to spare on each side
+      Caption(cr, std::string(1, static_cast<char>('0' + d)), 24.0 * d + 12, 216, 31, 16, 40, Hex(0xFFFFFF),
               Hex(0xFFD040), 5);
       cairo_restore(cr);
     }

@@ -82,8 +82,8 @@ void Bell(Buffer& b, double start, double len, double f, double ratio, double in
 // `offset` LU above or below it, with its peaks kept at or below kPeakCeiling so
 // an effect over the music leaves headroom. A buffer that is not finite or has run
 // away (a filter out of its range) comes out empty, and the generator fails.
-constexpr double kEffectLoudness = -17.0;  // LUFS
-constexpr double kPeakCeiling = 0.71;      // -3 dBFS
+constexpr double kEffectLoudness = -21.0;  // LUFS
+constexpr double kPeakCeiling = 0.45;      // -7 dBFS
 
 AssetFile Finish(const std::string& name, const Buffer& b, double offset = 0) {
   double top = 0;
@@ -200,7 +200,7 @@ AssetList MakeSoundEffects() {
     Noise(b, 0, 1.3, 2500, 120, 0.7, 1, 0.003, 0.3, 40);
     Tone(b, 0, 1.0, 90, 30, 0.8, 0.003, 0.25);
     Noise(b, 0, 0.1, 7000, 3000, 1.0, 0.5, 0.001, 0.02, 41);
-    out.push_back(Finish("BOMB1", b, 1));
+    out.push_back(Finish("BOMB1", b));
   }
   {  // WHISTLE: the end-of-day whistle, a warbling trill
     Buffer b = Make(0.75);
@@ -232,7 +232,7 @@ AssetList MakeSoundEffects() {
     }
     Noise(b, 0, 0.3, 2500, 900, 1.5, 0.5, 0.002, 0.05, 60);
     Noise(b, 0.05, 2.5, 5000, 3500, 3.0, 0.12, 0.3, 0.7, 61);  // the hiss of the rim
-    out.push_back(Finish("DORA", b, 1));
+    out.push_back(Finish("DORA", b));
   }
   {  // EX: the bomber's charge, a rising shimmer
     Buffer b = Make(0.7);
@@ -245,7 +245,7 @@ AssetList MakeSoundEffects() {
     Buffer b = Make(1.1);
     Noise(b, 0, 1.1, 5000, 150, 0.9, 1, 0.005, 0.35, 80);
     Tone(b, 0, 1.1, 400, 40, 0.9, 0.005, 0.3, 3, 0.5);
-    out.push_back(Finish("SONIC", b, 1));
+    out.push_back(Finish("SONIC", b));
   }
   {  // ENERGY: power gathering
     Buffer b = Make(0.9);

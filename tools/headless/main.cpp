@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bot.h"
@@ -30,6 +31,7 @@
 #include "platform/null/png_file.h"
 #include "platform/null/recording_device.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_audio.h"
 
 namespace nimbrel {
 namespace {
@@ -38,7 +40,7 @@ constexpr const char* kUsage =
     "usage: nimbrel-headless [--data DIR] [--frames N] [--seed N] [--input FILE]\n"
     "                        [--bot normal|endless|idle|idle-endless] [--bot-day N] [--bot-games N]\n"
     "                        [--bot-invincible] [--shot F:FILE]... [--state FILE]\n"
-    "                        [--trace FILE] [--startup-ms] [--video gl|null]\n";
+    "                        [--trace FILE] [--startup-ms] [--video gl|null] [--sdl-audio]\n";
 
 struct Shot {
   uint32_t frame;
@@ -55,6 +57,7 @@ struct Options {
   std::string traceFile;
   bool glVideo = true;
   bool reportStartUp = false;
+  bool sdlAudio = false;  // mix through SDL's output at the pace of the wall clock
   bool bot = false;
   BotOptions botOptions;
 };
@@ -158,6 +161,8 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       o->botOptions.games = static_cast<int32_t>(games);
     } else if (arg == "--startup-ms") {
       o->reportStartUp = true;
+    } else if (arg == "--sdl-audio") {
+      o->sdlAudio = true;
     } else if (arg == "--bot-invincible") {
       o->botOptions.invincible = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -320,7 +325,10 @@ int Run(int argc, char** argv) {
   HeadlessHost host(options);
   platform.clock = &clock;
   platform.keyboard = &keyboard;
-  platform.audio = &audio;
+  // With SDL's output (SDL_AUDIODRIVER picks the driver; "disk" writes the mix to
+  // a file) the sound runs on real time, so the frames are paced to it.
+  SdlAudio sdlAudio;
+  platform.audio = options.sdlAudio ? static_cast<AudioDevice*>(&sdlAudio) : &audio;
   // Keys of frame 0 are already down at start (Ctrl there inverts full screen);
   // they go down again, with their events, when frame 0 begins.
   NullWindow startWindow;
@@ -334,6 +342,7 @@ int Run(int argc, char** argv) {
   host.window.Queue(NullWindow::EventType::Activate);
 
   auto wallStart = std::chrono::steady_clock::now();
+  const uint32_t clockStart = clock.now;
   uint32_t frames = 0;
   bool quitByItself = false;
   int exitCode = 0;
@@ -350,7 +359,11 @@ int Run(int argc, char** argv) {
     for (;;) {
       // The sound runs on the same virtual time as the frames.
       uint32_t due = NextFrameDueTime();
-      if (due != clock.now) audio.Advance(due - clock.now);
+      if (options.sdlAudio) {
+        std::this_thread::sleep_until(wallStart + std::chrono::milliseconds(due - clockStart));
+      } else if (due != clock.now) {
+        audio.Advance(due - clock.now);
+      }
       clock.Set(due);
       LoopPass pass = MainLoopPass(&exitCode);
       if (pass == LoopPass::Quit) {
