@@ -91,11 +91,9 @@ std::vector<Voice> Compose(const TrackPlan& s) {
   Rng rng(s.seed);
   Voice lead{s.lead == Lead ? SoftLead : s.lead, 0.1, s.lead == Strings ? 0.5 : 0.42, 0.35, {}};
   Voice counter{Bell, -0.35, 0.22, 0.45, {}};
-  Voice arp{s.drums >= 3 ? Pluck : Harp, -0.3, 0.26, 0.3, {}};
+  Voice arp{Harp, -0.3, 0.26, 0.3, {}};
   Voice pad{s.lead == Strings ? Strings : Pad, 0.0, 0.16, 0.5, {}};
   Voice bass{SoftBass, 0.0, 0.5, 0.1, {}};
-  Voice kick{Kick, 0.0, 0.75, 0.05, {}}, snare{Snare, 0.1, 0.4, 0.2, {}}, hat{Hat, 0.35, 0.14, 0.1, {}},
-      open{OpenHat, 0.35, 0.12, 0.15, {}};
 
   // Melody: an eight-bar period of two-bar ideas (a a' b a''), written once and
   // varied on its repeats.
@@ -181,14 +179,8 @@ std::vector<Voice> Compose(const TrackPlan& s) {
     const std::vector<int> chord = Chord(s, degree);
     for (int k = 0; k < 3; ++k) pad.notes.push_back({t0, beatsPerBar, s.tonic - 12 + chord[k] + 12, 0.7});
     const int root = s.tonic - 24 + chord[0];
-    if (s.drums == 0) {
-      bass.notes.push_back({t0, 2, root, 0.8});
-      bass.notes.push_back({t0 + 2, 2, root + (chord[2] - chord[0]), 0.6});
-    } else if (s.drums <= 2) {
-      for (int q = 0; q < 4; ++q) bass.notes.push_back({t0 + q, 0.9, q % 2 ? root + 7 : root, 0.8});
-    } else {
-      for (int e = 0; e < 8; ++e) bass.notes.push_back({t0 + e * 0.5, 0.45, e % 4 == 3 ? root + 12 : root, 0.75 + 0.1 * (e % 2 == 0)});
-    }
+    bass.notes.push_back({t0, 2, root, 0.8});
+    bass.notes.push_back({t0 + 2, 2, root + (chord[2] - chord[0]), 0.6});
     if (s.arpSteps > 0) {
       const double step = beatsPerBar / s.arpSteps;
       for (int e = 0; e < s.arpSteps; ++e) {
@@ -196,31 +188,9 @@ std::vector<Voice> Compose(const TrackPlan& s) {
         arp.notes.push_back({t0 + e * step, step * 1.5, s.tonic + chord[idx % 3] + (idx >= 3 ? 12 : 0), 0.6 + 0.2 * (e % 2 == 0)});
       }
     }
-    // drums by sixteenths
-    if (s.drums > 0) {
-      const bool fill = bar % 8 == 7;
-      for (int st = 0; st < 16; ++st) {
-        const double t = t0 + st * 0.25;
-        bool k = false, sn = false, h = false;
-        switch (s.drums) {
-          case 1: k = st == 0 || st == 8; h = st % 4 == 2; break;
-          case 2: k = st == 0 || st == 8 || st == 10; sn = st == 4 || st == 12; h = st % 2 == 0; break;
-          case 3: k = st == 0 || st == 6 || st == 8 || st == 11; sn = st == 4 || st == 12; h = true; break;
-          default: k = st % 4 == 0 || st == 14; sn = st == 4 || st == 12 || st == 15; h = true; break;
-        }
-        if (fill && st >= 12) sn = true;
-        if (k) kick.notes.push_back({t, 0.5, 36, 1.0});
-        if (sn) snare.notes.push_back({t, 0.5, 38, fill && st >= 12 ? 0.5 + 0.12 * (st - 12) : 0.9});
-        if (h) hat.notes.push_back({t, 0.1, 42, st % 4 == 0 ? 0.8 : 0.5});
-      }
-      if (bar % 8 == 0 && s.drums >= 3) open.notes.push_back({t0, 2, 46, 1.0});
-    }
   }
   std::vector<Voice> parts = {lead, arp, pad, bass};
   if (!counter.notes.empty()) parts.push_back(counter);
-  for (Voice* p : {&kick, &snare, &hat, &open}) {
-    if (!p->notes.empty()) parts.push_back(*p);
-  }
   return parts;
 }
 
