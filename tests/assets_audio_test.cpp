@@ -259,7 +259,18 @@ TEST_F(AssetSetTest, EveryTrackLeavesHeadroomAndTheBattleTracksAreLongVariedAndB
     ASSERT_TRUE(DecodeTrack(path, &left, &right, &rate));
     const size_t loop = LoopLength(std::string(path) + ".sli");
     ASSERT_GT(loop, 0u);
-    ASSERT_LE(loop, left.size());
+    // Seamless: the file carries two seconds past the loop's end, and they are
+    // the loop's first two seconds again (to within the encoder's noise), so the
+    // player's jump back to the start changes nothing a listener hears.
+    const size_t overlap = size_t(2 * rate);
+    ASSERT_GE(left.size(), loop + overlap);
+    double diff = 0, level = 0;
+    for (size_t i = 0; i < overlap; ++i) {
+      diff += std::pow(double(left[loop + i]) - left[i], 2) + std::pow(double(right[loop + i]) - right[i], 2);
+      level += double(left[i]) * left[i] + double(right[i]) * right[i];
+    }
+    // (unrelated audio would come out at +3 dB)
+    EXPECT_LT(10 * std::log10(diff / level), -12.0) << "the loop's end does not run on into its start";
     left.resize(loop);
     right.resize(loop);
 
