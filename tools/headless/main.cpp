@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bot.h"
+#include "shot_window_device.h"
 #include "app/headless_state.h"
 #include "app/input_script.h"
 #include "app/shell.h"
@@ -38,7 +39,8 @@ constexpr const char* kUsage =
     "usage: nimbrel-headless [--data DIR] [--frames N] [--seed N] [--input FILE]\n"
     "                        [--bot normal|endless|idle|idle-endless] [--bot-day N] [--bot-games N]\n"
     "                        [--bot-invincible] [--shot F:FILE]... [--state FILE]\n"
-    "                        [--trace FILE] [--startup-ms] [--video gl|null]\n";
+    "                        [--trace FILE] [--startup-ms] [--video gl|null]\n"
+    "                        [--draw-before-shots N]\n";
 
 struct Shot {
   uint32_t frame;
@@ -54,6 +56,7 @@ struct Options {
   std::string stateFile;
   std::string traceFile;
   bool glVideo = true;
+  int32_t drawBeforeShots = -1;  // -1: every frame is drawn
   bool reportStartUp = false;
   bool bot = false;
   BotOptions botOptions;
@@ -131,6 +134,11 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       } else {
         return *error = "--video: expected gl or null, got " + mode, false;
       }
+    } else if (arg == "--draw-before-shots") {
+      uint32_t n = 0;
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, &n) || n > 100000) return *error = "--draw-before-shots: not a frame count: " + std::string(v), false;
+      o->drawBeforeShots = static_cast<int32_t>(n);
     } else if (arg == "--bot") {
       if (!value(&v)) return false;
       std::string mode = v;
@@ -213,6 +221,11 @@ class HeadlessHost : public ShellHost {
       recording->SetLogging(false);
       device = std::move(recording);
     }
+    if (device && options_.drawBeforeShots >= 0) {
+      auto window = std::make_unique<ShotWindowDevice>(std::move(device));
+      shotWindow = window.get();
+      device = std::move(window);
+    }
     platform.device = device.get();
     return device != nullptr;
   }
@@ -221,6 +234,7 @@ class HeadlessHost : public ShellHost {
 
   NullWindow window;
   std::unique_ptr<gfx::Device> device;
+  ShotWindowDevice* shotWindow = nullptr;  // with --draw-before-shots
 
  private:
   const Options& options_;
@@ -347,6 +361,12 @@ int Run(int argc, char** argv) {
   while (frames < options.frames && !quitByItself) {
     if (bot) bot->Think();
     ApplyKeys(script, bot.get(), frames, keyboard, host.window);
+    if (host.shotWindow) {
+      bool draw = false;
+      for (const Shot& s : options.shots)
+        draw = draw || (s.frame >= frames && s.frame - frames <= static_cast<uint32_t>(options.drawBeforeShots));
+      host.shotWindow->SetDrawing(draw);
+    }
     for (;;) {
       // The sound runs on the same virtual time as the frames.
       uint32_t due = NextFrameDueTime();
