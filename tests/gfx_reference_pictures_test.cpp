@@ -53,29 +53,31 @@ constexpr const char* kMenuKeys =
     "200 DOWN 1\n204 DOWN 1\n220 Z 1\n240 RIGHT 1\n";
 constexpr const char* kButtonKeys = "30 Z 1\n60 Z 1\n100 DOWN 1\n104 DOWN 1\n108 DOWN 1\n112 DOWN 1\n120 Z 3\n";
 
-// 2D screens are sprites and text only: tight. Battles mix lit models, fog,
-// blending and effects: the stated 2%.
+// 2D screens are sprites and text only, drawn exactly alike: 0.05% leaves room
+// for a few pixels of rounding. Battles mix lit models, fog, blending and
+// effects, where the shader maths rounds a little differently from the fixed
+// pipeline's (about 0.1% measured): 0.5%, well inside the 2% asked of them.
 const std::vector<Scenario>& Scenarios() {
   static const std::vector<Scenario> s = {
       {"menu", "--frames 280", kMenuKeys, false,
-       {{20, "splash", 0.01},
-        {50, "title", 0.01},
-        {95, "main-menu", 0.01},
-        {95, "main-menu-items", 0.005, {280, 190, 320, 220}},
-        {170, "system-settings", 0.01},
-        {270, "ranking", 0.01}}},
-      {"buttons", "--frames 210", kButtonKeys, false, {{200, "button-settings", 0.01}}},
+       {{20, "splash", 0.0005},
+        {50, "title", 0.0005},
+        {95, "main-menu", 0.0005},
+        {95, "main-menu-items", 0.0005, {280, 190, 320, 220}},
+        {170, "system-settings", 0.0005},
+        {270, "ranking", 0.0005}}},
+      {"buttons", "--frames 210", kButtonKeys, false, {{200, "button-settings", 0.0005}}},
       {"normal", "--bot normal --frames 21410", nullptr, false,
-       {{800, "battle-day", 0.02},
-        {800, "battle-hud", 0.01, {0, 0, 640, 48}},
-        {2700, "battle-evening", 0.02},
-        {4300, "battle-night", 0.02},
-        {4812, "chain", 0.02},
-        {4950, "day-results", 0.02},
-        {11440, "bomber", 0.02},
-        {21400, "all-clear", 0.02}}},
-      {"idle", "--bot idle --frames 2210", nullptr, false, {{2200, "game-over", 0.02}}},
-      {"finale", "--bot endless --bot-day 95 --frames 26210", nullptr, true, {{26200, "finale", 0.02}}},
+       {{800, "battle-day", 0.005},
+        {800, "battle-hud", 0.0005, {0, 0, 640, 48}},
+        {2700, "battle-evening", 0.005},
+        {4300, "battle-night", 0.005},
+        {4812, "chain", 0.005},
+        {4950, "day-results", 0.005},
+        {11440, "bomber", 0.005},
+        {21400, "all-clear", 0.005}}},
+      {"idle", "--bot idle --frames 2210", nullptr, false, {{2200, "game-over", 0.005}}},
+      {"finale", "--bot endless --bot-day 95 --frames 26210", nullptr, true, {{26200, "finale", 0.005}}},
   };
   return s;
 }
@@ -207,6 +209,6 @@ TEST_P(ReferencePictures, EveryScreenAndEffectMatchesItsReference) {
 }
 
 std::string ContextName(const ::testing::TestParamInfo<const char*>& param) { return param.param; }
-INSTANTIATE_TEST_SUITE_P(Contexts, ReferencePictures, ::testing::Values("gl"), ContextName);
+INSTANTIATE_TEST_SUITE_P(Contexts, ReferencePictures, ::testing::Values("gl", "gles"), ContextName);
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Process entry of the game: the SDL backends, then the shell's start-up and loop.
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "app/shell.h"
+#include "files/options.h"
+#include "platform/gl/gl_fixed_device.h"
 #include "platform/gl/gl_device.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
@@ -26,7 +29,14 @@ class GameHost : public ShellHost {
   }
 
   bool CreateGraphicsDevice(std::string* error) override {
-    device = CreateGLDevice(window.handle(), error);
+    // The command line's renderer wins over the options file's.
+    if (fixedRenderer) {
+      device = CreateFixedGLDevice(window.handle(), error);
+    } else {
+      const Renderer r = rendererGiven ? renderer : options.renderer;
+      device = CreateGLDevice(window.handle(), error,
+                              r == Renderer::Gl ? GLApi::Desktop : r == Renderer::Gles ? GLApi::ES : GLApi::Auto);
+    }
     platform.device = device.get();
     return device != nullptr;
   }
@@ -39,9 +49,32 @@ class GameHost : public ShellHost {
   SdlAudio audio;
   std::unique_ptr<Controller> controller = CreateSdlController();
   std::unique_ptr<gfx::Device> device;
+  bool rendererGiven = false;
+  Renderer renderer = Renderer::Auto;
+  bool fixedRenderer = false;  // the fixed-function device, until it is retired
 };
 
-int Run() {
+constexpr const char* kUsage = "usage: nimbrel [--renderer auto|gl|gles]\n";
+
+int Run(int argc, char** argv) {
+  bool rendererGiven = false, fixedRenderer = false;
+  Renderer renderer = Renderer::Auto;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--renderer" && i + 1 < argc) {
+      const std::string value = argv[++i];
+      if (value == "fixed") {
+        fixedRenderer = true;
+      } else if (!ParseRenderer(value, renderer)) {
+        std::fprintf(stderr, "nimbrel: --renderer: expected auto, gl or gles, got %s\n%s", value.c_str(), kUsage);
+        return 2;
+      }
+      rendererGiven = true;
+    } else {
+      std::fprintf(stderr, "nimbrel: unknown option %s\n%s", arg.c_str(), kUsage);
+      return 2;
+    }
+  }
   std::string error;
   if (!StartSdlVideo(&error)) {
     DebugOutput("cannot start SDL video: " + error);
@@ -51,6 +84,10 @@ int Run() {
   int exitCode = 1;
   {
     GameHost host;
+    host.rendererGiven = rendererGiven;
+    host.renderer = renderer;
+    host.fixedRenderer = fixedRenderer;
+    LoadOptions();
     platform.clock = &host.clock;
     platform.keyboard = &host.keyboard;
     platform.controller = host.controller.get();
@@ -71,4 +108,4 @@ int Run() {
 }  // namespace
 }  // namespace nimbrel
 
-int main() { return nimbrel::Run(); }
+int main(int argc, char** argv) { return nimbrel::Run(argc, argv); }

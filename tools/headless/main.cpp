@@ -24,6 +24,7 @@
 #include "player/player.h"
 #include "platform/gfx.h"
 #include "platform/gl/gl_device.h"
+#include "platform/gl/gl_fixed_device.h"
 #include "platform/null/fake_clock.h"
 #include "platform/null/fake_keyboard.h"
 #include "platform/null/null_audio.h"
@@ -39,8 +40,8 @@ constexpr const char* kUsage =
     "usage: nimbrel-headless [--data DIR] [--frames N] [--seed N] [--input FILE]\n"
     "                        [--bot normal|endless|idle|idle-endless] [--bot-day N] [--bot-games N]\n"
     "                        [--bot-invincible] [--shot F:FILE]... [--state FILE]\n"
-    "                        [--trace FILE] [--startup-ms] [--video gl|null]\n"
-    "                        [--draw-before-shots N]\n";
+    "                        [--trace FILE] [--startup-ms] [--video gl|gles|null]\n"
+    "                        [--window WxH] [--draw-before-shots N] [--frame-times FILE]\n";
 
 struct Shot {
   uint32_t frame;
@@ -55,12 +56,23 @@ struct Options {
   std::vector<Shot> shots;
   std::string stateFile;
   std::string traceFile;
-  bool glVideo = true;
+  std::string frameTimesFile;
+  enum class Video { Gl, Gles, Null, Fixed } video = Video::Gl;
+  int windowWidth = 0, windowHeight = 0;  // --window: the offscreen present target
   int32_t drawBeforeShots = -1;  // -1: every frame is drawn
   bool reportStartUp = false;
   bool bot = false;
   BotOptions botOptions;
 };
+
+std::string JsonEscape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) >= 0x20) out += c;
+  }
+  return out;
+}
 
 bool ParseNumber(const char* text, uint32_t* out) {
   const char* end = text + std::strlen(text);
@@ -121,6 +133,9 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
     } else if (arg == "--state") {
       if (!value(&v)) return false;
       o->stateFile = v;
+    } else if (arg == "--frame-times") {
+      if (!value(&v)) return false;
+      o->frameTimesFile = v;
     } else if (arg == "--trace") {
       if (!value(&v)) return false;
       o->traceFile = v;
@@ -128,12 +143,26 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       if (!value(&v)) return false;
       std::string mode = v;
       if (mode == "gl") {
-        o->glVideo = true;
+        o->video = Options::Video::Gl;
+      } else if (mode == "gles") {
+        o->video = Options::Video::Gles;
       } else if (mode == "null") {
-        o->glVideo = false;
+        o->video = Options::Video::Null;
+      } else if (mode == "fixed") {
+        o->video = Options::Video::Fixed;  // the fixed-function device, until it is retired
       } else {
-        return *error = "--video: expected gl or null, got " + mode, false;
+        return *error = "--video: expected gl, gles or null, got " + mode, false;
       }
+    } else if (arg == "--window") {
+      if (!value(&v)) return false;
+      std::string size = v;
+      size_t x = size.find('x');
+      uint32_t w = 0, h = 0;
+      if (x == std::string::npos || !ParseNumber(size.substr(0, x).c_str(), &w) ||
+          !ParseNumber(size.substr(x + 1).c_str(), &h) || w < 1 || h < 1 || w > 8192 || h > 8192)
+        return *error = "--window: expected WIDTHxHEIGHT (1..8192 each), got " + size, false;
+      o->windowWidth = static_cast<int>(w);
+      o->windowHeight = static_cast<int>(h);
     } else if (arg == "--draw-before-shots") {
       uint32_t n = 0;
       if (!value(&v)) return false;
@@ -213,8 +242,11 @@ class HeadlessHost : public ShellHost {
   }
 
   bool CreateGraphicsDevice(std::string* error) override {
-    if (options_.glVideo) {
-      device = CreateOffscreenGLDevice(error);
+    if (options_.video == Options::Video::Gl || options_.video == Options::Video::Gles) {
+      device = CreateOffscreenGLDevice(error, options_.video == Options::Video::Gl ? GLApi::Desktop : GLApi::ES,
+                                       options_.windowWidth, options_.windowHeight);
+    } else if (options_.video == Options::Video::Fixed) {
+      device = CreateOffscreenFixedGLDevice(error);
     } else {
       auto recording = std::make_unique<RecordingDevice>();
       // Long runs would log every draw; only the state is wanted.
@@ -264,9 +296,15 @@ void ApplyKeys(const std::vector<ScriptedKey>& script, const Bot* bot, uint32_t 
   }
 }
 
-bool SaveShot(const std::string& file) {
+bool SaveShot(const std::string& file, gfx::Device* inner) {
   if (!platform.device) return false;
   std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  // With a present target, the picture as the window would show it.
+  if (inner && ReadPresentTarget(*inner, rgba, w, h)) {
+    if (EndsWith(file, ".png")) return WritePng(file, w, h, rgba.data());
+    return WriteBmp(file, w, h, rgba.data());
+  }
   platform.device->ReadBackBuffer(rgba);
   if (rgba.size() != size_t{gfx::kBackBufferWidth} * gfx::kBackBufferHeight * 4) return false;
   if (EndsWith(file, ".png")) return WritePng(file, gfx::kBackBufferWidth, gfx::kBackBufferHeight, rgba.data());
@@ -321,6 +359,7 @@ int Run(int argc, char** argv) {
   for (Shot& s : options.shots) s.file = fromStart(s.file);
   options.stateFile = fromStart(options.stateFile);
   options.traceFile = fromStart(options.traceFile);
+  options.frameTimesFile = fromStart(options.frameTimesFile);
   std::string dataDir = options.dataDir.empty() ? ExecutableDir() : options.dataDir;
   if (chdir(dataDir.c_str()) != 0) {
     std::fprintf(stderr, "nimbrel-headless: cannot enter the data folder %s: %s\n", dataDir.c_str(),
@@ -358,6 +397,8 @@ int Run(int argc, char** argv) {
     options.botOptions.seed = options.seed;
     bot = std::make_unique<Bot>(options.botOptions);
   }
+  std::string frameTimes;  // one line a frame: its wall time in ms
+  auto frameStart = std::chrono::steady_clock::now();
   while (frames < options.frames && !quitByItself) {
     if (bot) bot->Think();
     ApplyKeys(script, bot.get(), frames, keyboard, host.window);
@@ -380,8 +421,16 @@ int Run(int argc, char** argv) {
       if (pass == LoopPass::Frame) break;
     }
     if (quitByItself) break;
+    if (!options.frameTimesFile.empty()) {
+      const auto now = std::chrono::steady_clock::now();
+      char line[32];
+      std::snprintf(line, sizeof line, "%.3f\n", std::chrono::duration<double, std::milli>(now - frameStart).count());
+      frameTimes += line;
+      frameStart = now;
+    }
     for (const Shot& s : options.shots) {
-      if (s.frame == frames && !SaveShot(s.file)) {
+      if (s.frame == frames &&
+          !SaveShot(s.file, host.shotWindow ? &host.shotWindow->inner() : host.device.get())) {
         std::fprintf(stderr, "nimbrel-headless: cannot save frame %u to %s\n", frames, s.file.c_str());
         ++shotsFailed;
       }
@@ -401,6 +450,14 @@ int Run(int argc, char** argv) {
   std::string phase = SceneCode == SceneGame ? GamePhaseName(gameState.phase) : "-";
   std::string digest = DigestHex(StateDigest());
   std::string state = StateJson(frames);
+  GLContextInfo context;
+  if (host.device && GLDeviceContext(host.shotWindow ? host.shotWindow->inner() : *host.device, &context)) {
+    // The context the pictures were drawn with, before the digest.
+    const size_t at = state.rfind("\"digest\":");
+    if (at != std::string::npos)
+      state.insert(at, "\"video\":{\"api\":\"" + context.api + "\", \"profile\":\"" + context.profile +
+                           "\", \"version\":\"" + JsonEscape(context.version) + "\"},");
+  }
 
   if (!quitByItself) {
     // End the run the way closing the window does: the files are saved.
@@ -413,6 +470,10 @@ int Run(int argc, char** argv) {
   platform = Platform{};
 
   int status = 0;
+  if (!options.frameTimesFile.empty() && !WriteText(options.frameTimesFile, frameTimes)) {
+    std::fprintf(stderr, "nimbrel-headless: cannot write %s\n", options.frameTimesFile.c_str());
+    status = 1;
+  }
   if (!options.traceFile.empty() && !WriteText(options.traceFile, trace)) {
     std::fprintf(stderr, "nimbrel-headless: cannot write %s\n", options.traceFile.c_str());
     status = 1;
