@@ -177,7 +177,18 @@ TEST_P(ReferencePictures, EveryScreenAndEffectMatchesItsReference) {
       args += " --input keys.txt";
     }
     for (const Picture& p : s.pictures) args += " --shot " + std::to_string(p.frame) + ":" + p.name + ".png";
-    ASSERT_EQ(Headless(args), 0) << ReadFile(dir_ / "out.txt");
+    ASSERT_EQ(Headless(args + " --state s.json"), 0) << ReadFile(dir_ / "out.txt");
+    // Drawn on the context asked for, with no error on the way (a call the
+    // core profile lacks would be one).
+    const std::string state = ReadFile(dir_ / "s.json");
+    const bool es = std::string(GetParam()) == "gles";
+    EXPECT_NE(state.find(es ? "\"video\":{\"api\":\"gles\", \"profile\":\"es\", \"version\":\"OpenGL ES 3"
+                            : "\"video\":{\"api\":\"gl\", \"profile\":\"core\", \"version\":\""),
+              std::string::npos)
+        << state.substr(0, 200);
+    EXPECT_EQ(ReadFile(dir_ / "out.txt").find("OpenGL error"), std::string::npos) << ReadFile(dir_ / "out.txt");
+    // Every shader variant was ready before the first frame.
+    EXPECT_EQ(ReadFile(dir_ / "out.txt").find("during a frame"), std::string::npos) << ReadFile(dir_ / "out.txt");
     for (const Picture& p : s.pictures) {
       SCOPED_TRACE(p.name);
       // A crop shares the saved frame of the whole picture taken on that frame.
@@ -206,6 +217,33 @@ TEST_P(ReferencePictures, EveryScreenAndEffectMatchesItsReference) {
       }
     }
   }
+}
+
+// A present target of a window's size changes what is shown, never the game:
+// the digest is the one of the run without it, and the saved picture is the
+// presented one, letterboxed.
+TEST_P(ReferencePictures, WindowTargetShowsThePresentAndKeepsTheDigest) {
+  const std::string base = std::string("--video ") + GetParam() + " --bot normal --frames 400 --draw-before-shots 0";
+  ASSERT_EQ(Headless(base + " --shot 399:plain.png"), 0) << ReadFile(dir_ / "out.txt");
+  const std::string plain = ReadFile(dir_ / "out.txt");
+  for (const char* name : {"DATA/config.dat", "DATA/ranking.dat"}) fs::remove(dir_ / name);
+  ASSERT_EQ(Headless(base + " --window 1000x900 --shot 399:window.png"), 0) << ReadFile(dir_ / "out.txt");
+  const std::string window = ReadFile(dir_ / "out.txt");
+  auto digest = [](const std::string& out) { return out.substr(out.find("digest=")); };
+  EXPECT_EQ(digest(window).substr(0, 23), digest(plain).substr(0, 23));
+  DecodedImage frame, shown;
+  ASSERT_TRUE(Decode(dir_ / "plain.png", frame));
+  ASSERT_TRUE(Decode(dir_ / "window.png", shown));
+  ASSERT_EQ(shown.width, 1000);
+  ASSERT_EQ(shown.height, 900);
+  // Smooth scaling to fit: 1000x750 between bars of 75 rows, black.
+  for (int x = 0; x < 1000; x += 37) {
+    EXPECT_EQ(shown.rgba[static_cast<size_t>(10 * 1000 + x) * 4], 0);
+    EXPECT_EQ(shown.rgba[static_cast<size_t>(890 * 1000 + x) * 4], 0);
+  }
+  const uint8_t* centre = &shown.rgba[static_cast<size_t>(450 * 1000 + 500) * 4];
+  const uint8_t* same = &frame.rgba[static_cast<size_t>(240 * 640 + 320) * 4];
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(centre[c], same[c], 24);
 }
 
 std::string ContextName(const ::testing::TestParamInfo<const char*>& param) { return param.param; }

@@ -61,7 +61,11 @@ int Run(int argc, char** argv) {
   Renderer renderer = Renderer::Auto;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--renderer" && i + 1 < argc) {
+    if (arg == "--renderer") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "nimbrel: --renderer needs a value\n%s", kUsage);
+        return 2;
+      }
       const std::string value = argv[++i];
       if (value == "fixed") {
         fixedRenderer = true;

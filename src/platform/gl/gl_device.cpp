@@ -517,6 +517,7 @@ class GLDevice final : public Device {
   uint32_t TS(const Snapshot& s, TextureStageState t) const { return s.ts[static_cast<size_t>(t)]; }
   void MakeCurrent();
   void CheckErrors(const char* where);
+  void ClearDepth(float z);
   GLuint Compile(GLenum type, const std::string& defines, const char* body, std::string* log);
   GLuint Link(const std::string& defines, const char* vertex, const char* fragment, std::string* log);
   VariantKey KeyFor(Pass pass, const Snapshot& s) const;
@@ -550,11 +551,13 @@ class GLDevice final : public Device {
   GLuint uniformBuffer_ = 0;
   GLuint screenArray_ = 0, screenBuffer_ = 0, worldArray_ = 0, worldBuffer_ = 0, emptyArray_ = 0;
   size_t screenOffset_ = 0, worldOffset_ = 0;
+  size_t uniformOffset_ = 0, uniformAlign_ = 256;
   GLuint mipProgram_ = 0;
   GLint maxTextureSize_ = 2048;
   uint32_t errorCount_ = 0;
   PresentSettings present_;
   FrameCounters counters_;
+  bool presented_ = false;
 
   Snapshot want_{};     // as the caller last set them
   Snapshot applied_{};  // the fixed GL state last set (blend, depth, cull)
@@ -588,6 +591,7 @@ class GLDevice final : public Device {
 };
 
 constexpr size_t kStreamBytes = size_t{4} << 20;
+constexpr size_t kUniformRingBytes = size_t{1} << 20;
 
 GLDevice::~GLDevice() {
   if (context_) {
@@ -755,6 +759,8 @@ const GLDevice::Program* GLDevice::ProgramFor(const VariantKey& key) {
                 key.pass, key.lights != 0, key.lights == 15 ? 0u : key.lights, key.localLights, key.specular, key.fog, key.tableFog,
                 key.textured, key.flat ? "flat" : "smooth", key.colorOp, key.colorArg1, key.colorArg2, key.alphaOp,
                 key.alphaArg1, key.alphaArg2, key.alphaFunc);
+  // The warm-up at start is meant to cover every variant the game draws with.
+  if (presented_) DebugOutput("a shader variant was built during a frame: " + std::to_string(packed));
   std::string log;
   Program p;
   p.name = Link(defines, kVertexSource, kFragmentSource, &log);
@@ -777,21 +783,22 @@ void GLDevice::WarmPrograms() {
   set(RenderState::AlphaTestEnable, 1);
   set(RenderState::AlphaFunc, static_cast<uint32_t>(CompareFunc::NotEqual));
   const uint32_t savedLights = activeLights_;
-  for (uint32_t lights : {0u, 1u}) {
-    activeLights_ = lights;
-    for (uint32_t fog : {0u, 1u})
-      for (Pass pass : {Pass::Screen, Pass::World, Pass::Mesh})
-        for (uint32_t lighting : {0u, 1u}) {
-          set(RenderState::FogEnable, fog);
-          set(RenderState::FogVertexMode, static_cast<uint32_t>(FogMode::Linear));
-          set(RenderState::Lighting, lighting);
-          for (bool textured : {false, true}) {
-            VariantKey k = KeyFor(pass, s);
-            k.textured = textured;
-            ProgramFor(k);
+  for (uint32_t lights : {0u, 1u, 2u})
+    for (uint32_t specular : {0u, 1u})
+      for (uint32_t fog : {0u, 1u})
+        for (Pass pass : {Pass::Screen, Pass::World, Pass::Mesh})
+          for (uint32_t lighting : {0u, 1u}) {
+            activeLights_ = lights;
+            set(RenderState::SpecularEnable, specular);
+            set(RenderState::FogEnable, fog);
+            set(RenderState::FogVertexMode, static_cast<uint32_t>(FogMode::Linear));
+            set(RenderState::Lighting, lighting);
+            for (bool textured : {false, true}) {
+              VariantKey k = KeyFor(pass, s);
+              k.textured = textured;
+              ProgramFor(k);
+            }
           }
-        }
-  }
   activeLights_ = savedLights;
 }
 
@@ -867,10 +874,12 @@ bool GLDevice::Init(GLApi api, int presentWidth, int presentHeight, std::string*
   glBindSampler(0, sampler_);
   glActiveTexture(GL_TEXTURE0);
 
+  GLint align = 256;
+  glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
+  uniformAlign_ = static_cast<size_t>(std::max(align, 16));
   glGenBuffers(1, &uniformBuffer_);
   glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffer_);
-  glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
-  glBindBufferBase(GL_UNIFORM_BUFFER, 0, uniformBuffer_);
+  glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(kUniformRingBytes), nullptr, GL_STREAM_DRAW);
 
   // One vertex array per format, each over its own streamed buffer.
   auto stream = [](GLuint& array, GLuint& buffer, GLint positionSize, size_t stride, size_t color, size_t uv) {
@@ -902,7 +911,9 @@ bool GLDevice::Init(GLApi api, int presentWidth, int presentHeight, std::string*
   glDisable(GL_DITHER);
   glFrontFace(GL_CCW);
   glDepthFunc(GL_LEQUAL);
-  if (!es_) glEnable(GL_PROGRAM_POINT_SIZE);
+#if !defined(__EMSCRIPTEN__)
+  if (!es_) glEnable(GL_PROGRAM_POINT_SIZE);  // ES always takes the shader's point size
+#endif
 
   for (size_t i = 0; i < kRenderStateCount; ++i) want_.rs[i] = DefaultRenderState(static_cast<RenderState>(i));
   for (size_t i = 0; i < kTextureStageStateCount; ++i)
@@ -916,14 +927,22 @@ bool GLDevice::Init(GLApi api, int presentWidth, int presentHeight, std::string*
 
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glClearColor(0, 0, 0, 1);
-  if (es_)
-    glClearDepthf(1.0f);
-  else
-    glClearDepth(1.0);
+  ClearDepth(1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const GLenum e = glGetError();
   if (e != GL_NO_ERROR) return fail("OpenGL set-up failed (error " + std::to_string(e) + ")");
   return true;
+}
+
+// Desktop 3.3 has only the double form, OpenGL ES only the float one.
+void GLDevice::ClearDepth(float z) {
+#if !defined(__EMSCRIPTEN__)
+  if (!es_) {
+    glClearDepth(z);
+    return;
+  }
+#endif
+  glClearDepthf(z);
 }
 
 void GLDevice::BeginScene() {
@@ -947,10 +966,7 @@ void GLDevice::Clear(uint32_t flags, Color color, float z) {
     mask |= GL_COLOR_BUFFER_BIT;
   }
   if (flags & ClearZBuffer) {
-    if (es_)
-      glClearDepthf(std::clamp(z, 0.0f, 1.0f));
-    else
-      glClearDepth(std::clamp(z, 0.0f, 1.0f));
+    ClearDepth(std::clamp(z, 0.0f, 1.0f));
     mask |= GL_DEPTH_BUFFER_BIT;
   }
   if (!mask) return;
@@ -1024,6 +1040,7 @@ bool GLDevice::Present() {
     }
   }
   counters_ = {};
+  presented_ = true;
   return !lost;
 }
 
@@ -1215,8 +1232,28 @@ void GLDevice::UpdateBlock(Pass pass, const Snapshot& s) {
     blockDirty_ = true;
   }
   if (blockDirty_) {
+    // Each version of the block goes to a new range of a ring, bound there;
+    // the ring is orphaned when full.
+    const size_t size = sizeof block_;
+    uniformOffset_ = (uniformOffset_ + uniformAlign_ - 1) / uniformAlign_ * uniformAlign_;
     glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffer_);
-    glBufferData(GL_UNIFORM_BUFFER, sizeof block_, &block_, GL_DYNAMIC_DRAW);
+    if (uniformOffset_ + size > kUniformRingBytes) {
+      glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(kUniformRingBytes), nullptr, GL_STREAM_DRAW);
+      uniformOffset_ = 0;
+    }
+#if defined(__EMSCRIPTEN__)
+    glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(uniformOffset_), static_cast<GLsizeiptr>(size), &block_);
+#else
+    void* at = glMapBufferRange(GL_UNIFORM_BUFFER, static_cast<GLintptr>(uniformOffset_), static_cast<GLsizeiptr>(size),
+                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (at) {
+      std::memcpy(at, &block_, size);
+      glUnmapBuffer(GL_UNIFORM_BUFFER);
+    }
+#endif
+    glBindBufferRange(GL_UNIFORM_BUFFER, 0, uniformBuffer_, static_cast<GLintptr>(uniformOffset_),
+                      static_cast<GLsizeiptr>(size));
+    uniformOffset_ += size;
     blockDirty_ = false;
   }
 }
@@ -1362,7 +1399,18 @@ void GLDevice::DrawArrays(GLenum mode, GLuint vertexArray, GLuint buffer, const 
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kStreamBytes), nullptr, GL_STREAM_DRAW);
       offset = 0;
     }
+#if defined(__EMSCRIPTEN__)
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
+#else
+    // Unsynchronised: this range is new since the buffer was last orphaned, so
+    // no queued draw reads it, and the driver need not finish those draws first.
+    void* at = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
+                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (at) {
+      std::memcpy(at, data, bytes);
+      glUnmapBuffer(GL_ARRAY_BUFFER);
+    }
+#endif
     glDrawArrays(mode, static_cast<GLint>(offset / stride), count);
     offset += bytes;
   }
