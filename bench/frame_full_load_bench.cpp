@@ -19,7 +19,6 @@
 #include "files/settings.h"
 #include "game/game.h"
 #include "platform/gl/gl_device.h"
-#include "platform/gl/gl_fixed_device.h"
 #include "platform/null/recording_device.h"
 #include "platform/platform.h"
 #include "player/player.h"
@@ -132,10 +131,9 @@ void Restore(const Snapshot& s) {
   s.Restore(gameState, at);
 }
 
-// Arguments: 0 the logic frame on the recording device, 1 the drawn frame on GL,
-// 2 the drawn frame on the fixed-function GL device (until it is retired).
+// Arguments: 0 the logic frame on the recording device, 1 the drawn frame on GL.
 void BM_GameFrameFullLoad(benchmark::State& state) {
-  const bool drawn = state.range(0) >= 1;
+  const bool drawn = state.range(0) == 1;
   const std::filesystem::path runtime = RuntimeFolder();
   if (runtime.empty() || !std::filesystem::exists(runtime / "DATA" / "Image.pac")) {
     state.SkipWithError("the build has no generated DATA folder");
@@ -148,7 +146,7 @@ void BM_GameFrameFullLoad(benchmark::State& state) {
   std::unique_ptr<gfx::Device> device;
   std::string error;
   if (drawn) {
-    device = state.range(0) == 2 ? CreateOffscreenFixedGLDevice(&error) : CreateOffscreenGLDevice(&error);
+    device = CreateOffscreenGLDevice(&error);
   } else {
     auto recording = std::make_unique<RecordingDevice>();
     recording->SetLogging(false);
@@ -202,7 +200,7 @@ void BM_GameFrameFullLoad(benchmark::State& state) {
   platform.device = nullptr;
   std::filesystem::current_path(old, ec);
 }
-BENCHMARK(BM_GameFrameFullLoad)->ArgName("drawn")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrameFullLoad)->ArgName("drawn")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace nimbrel

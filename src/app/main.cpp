@@ -5,7 +5,6 @@
 
 #include "app/shell.h"
 #include "files/options.h"
-#include "platform/gl/gl_fixed_device.h"
 #include "platform/gl/gl_device.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
@@ -30,13 +29,9 @@ class GameHost : public ShellHost {
 
   bool CreateGraphicsDevice(std::string* error) override {
     // The command line's renderer wins over the options file's.
-    if (fixedRenderer) {
-      device = CreateFixedGLDevice(window.handle(), error);
-    } else {
-      const Renderer r = rendererGiven ? renderer : options.renderer;
-      device = CreateGLDevice(window.handle(), error,
-                              r == Renderer::Gl ? GLApi::Desktop : r == Renderer::Gles ? GLApi::ES : GLApi::Auto);
-    }
+    const Renderer r = rendererGiven ? renderer : options.renderer;
+    device = CreateGLDevice(window.handle(), error,
+                            r == Renderer::Gl ? GLApi::Desktop : r == Renderer::Gles ? GLApi::ES : GLApi::Auto);
     platform.device = device.get();
     return device != nullptr;
   }
@@ -51,13 +46,12 @@ class GameHost : public ShellHost {
   std::unique_ptr<gfx::Device> device;
   bool rendererGiven = false;
   Renderer renderer = Renderer::Auto;
-  bool fixedRenderer = false;  // the fixed-function device, until it is retired
 };
 
 constexpr const char* kUsage = "usage: nimbrel [--renderer auto|gl|gles]\n";
 
 int Run(int argc, char** argv) {
-  bool rendererGiven = false, fixedRenderer = false;
+  bool rendererGiven = false;
   Renderer renderer = Renderer::Auto;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -67,9 +61,7 @@ int Run(int argc, char** argv) {
         return 2;
       }
       const std::string value = argv[++i];
-      if (value == "fixed") {
-        fixedRenderer = true;
-      } else if (!ParseRenderer(value, renderer)) {
+      if (!ParseRenderer(value, renderer)) {
         std::fprintf(stderr, "nimbrel: --renderer: expected auto, gl or gles, got %s\n%s", value.c_str(), kUsage);
         return 2;
       }
@@ -90,7 +82,6 @@ int Run(int argc, char** argv) {
     GameHost host;
     host.rendererGiven = rendererGiven;
     host.renderer = renderer;
-    host.fixedRenderer = fixedRenderer;
     LoadOptions();
     platform.clock = &host.clock;
     platform.keyboard = &host.keyboard;

@@ -24,7 +24,6 @@
 #include "player/player.h"
 #include "platform/gfx.h"
 #include "platform/gl/gl_device.h"
-#include "platform/gl/gl_fixed_device.h"
 #include "platform/null/fake_clock.h"
 #include "platform/null/fake_keyboard.h"
 #include "platform/null/null_audio.h"
@@ -57,7 +56,7 @@ struct Options {
   std::string stateFile;
   std::string traceFile;
   std::string frameTimesFile;
-  enum class Video { Gl, Gles, Null, Fixed } video = Video::Gl;
+  enum class Video { Gl, Gles, Null } video = Video::Gl;
   int windowWidth = 0, windowHeight = 0;  // --window: the offscreen present target
   int32_t drawBeforeShots = -1;  // -1: every frame is drawn
   bool reportStartUp = false;
@@ -148,8 +147,6 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
         o->video = Options::Video::Gles;
       } else if (mode == "null") {
         o->video = Options::Video::Null;
-      } else if (mode == "fixed") {
-        o->video = Options::Video::Fixed;  // the fixed-function device, until it is retired
       } else {
         return *error = "--video: expected gl, gles or null, got " + mode, false;
       }
@@ -245,8 +242,6 @@ class HeadlessHost : public ShellHost {
     if (options_.video == Options::Video::Gl || options_.video == Options::Video::Gles) {
       device = CreateOffscreenGLDevice(error, options_.video == Options::Video::Gl ? GLApi::Desktop : GLApi::ES,
                                        options_.windowWidth, options_.windowHeight);
-    } else if (options_.video == Options::Video::Fixed) {
-      device = CreateOffscreenFixedGLDevice(error);
     } else {
       auto recording = std::make_unique<RecordingDevice>();
       // Long runs would log every draw; only the state is wanted.
