@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/replay.h"
 #include "app/shell.h"
 #include "files/options.h"
 #include "platform/gl/gl_device.h"
@@ -12,6 +13,7 @@
 #include "platform/sdl/sdl_controller.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_window.h"
+#include "sound/audio_mixer.h"
 
 namespace nimbrel {
 namespace {
@@ -41,21 +43,27 @@ class GameHost : public ShellHost {
   SdlClock clock;
   SdlKeyboard keyboard;
   SdlWindow window;
-  SdlAudio audio;
+  SdlAudioOutput audioOutput;
+  SoftwareMixer audio{&audioOutput, false};
   std::unique_ptr<Controller> controller = CreateSdlController();
   std::unique_ptr<gfx::Device> device;
   bool rendererGiven = false;
   Renderer renderer = Renderer::Auto;
 };
 
-constexpr const char* kUsage = "usage: nimbrel [--renderer auto|gl|gles]\n";
+constexpr const char* kUsage = "usage: nimbrel [--renderer auto|gl|gles] [--replay FILE]\n";
 
 int Run(int argc, char** argv) {
   bool rendererGiven = false;
   Renderer renderer = Renderer::Auto;
+  std::string error;
+  Replay replay;
+  std::string replayFile;
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--renderer") {
+    std::string arg = argv[i];
+    if (arg == "--replay" && i + 1 < argc) {
+      replayFile = argv[++i];
+    } else if (arg == "--renderer") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "nimbrel: --renderer needs a value\n%s", kUsage);
         return 2;
@@ -67,11 +75,15 @@ int Run(int argc, char** argv) {
       }
       rendererGiven = true;
     } else {
-      std::fprintf(stderr, "nimbrel: unknown option %s\n%s", arg.c_str(), kUsage);
+      std::fputs(kUsage, stderr);
       return 2;
     }
   }
-  std::string error;
+  if (!replayFile.empty() && !LoadReplayFile(replayFile, &replay, &error)) {
+    DebugOutput(error);
+    ShowErrorBox("Nimbrel", error);
+    return 2;
+  }
   if (!StartSdlVideo(&error)) {
     DebugOutput("cannot start SDL video: " + error);
     ShowErrorBox("Nimbrel", "cannot start SDL video: " + error);
@@ -88,6 +100,12 @@ int Run(int argc, char** argv) {
     platform.controller = host.controller.get();
     platform.audio = &host.audio;
     if (ShellStartUp(host, &error)) {
+      // Every game started from the menus is kept as a replay; watching one records nothing.
+      if (replayFile.empty()) {
+        SetReplayRecording(true);
+      } else {
+        StartReplayPlayback(replay, true);
+      }
       exitCode = RunMainLoop();
       ShellShutDown();
     } else if (!platform.window) {

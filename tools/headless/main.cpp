@@ -17,6 +17,7 @@
 #include "shot_window_device.h"
 #include "app/headless_state.h"
 #include "app/input_script.h"
+#include "app/replay.h"
 #include "app/shell.h"
 #include "common/bmp.h"
 #include "game/game.h"
@@ -26,7 +27,7 @@
 #include "platform/gl/gl_device.h"
 #include "platform/null/fake_clock.h"
 #include "platform/null/fake_keyboard.h"
-#include "platform/null/null_audio.h"
+#include "sound/null_audio.h"
 #include "platform/null/null_window.h"
 #include "platform/null/png_file.h"
 #include "platform/null/recording_device.h"
@@ -40,7 +41,8 @@ constexpr const char* kUsage =
     "                        [--bot normal|endless|idle|idle-endless] [--bot-day N] [--bot-games N]\n"
     "                        [--bot-invincible] [--shot F:FILE]... [--state FILE]\n"
     "                        [--trace FILE] [--startup-ms] [--video gl|gles|null]\n"
-    "                        [--window WxH] [--draw-before-shots N] [--frame-times FILE]\n";
+    "                        [--window WxH] [--draw-before-shots N] [--frame-times FILE]\n"
+    "                        [--record FILE] [--replay FILE]\n";
 
 struct Shot {
   uint32_t frame;
@@ -57,6 +59,10 @@ struct Options {
   std::string traceFile;
   std::string frameTimesFile;
   enum class Video { Gl, Gles, Null } video = Video::Gl;
+  bool videoGiven = false;
+  bool framesGiven = false;
+  std::string recordFile;
+  std::string replayFile;
   int windowWidth = 0, windowHeight = 0;  // --window: the offscreen present target
   int32_t drawBeforeShots = -1;  // -1: every frame is drawn
   bool reportStartUp = false;
@@ -109,6 +115,7 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
     } else if (arg == "--frames") {
       if (!value(&v)) return false;
       if (!ParseNumber(v, &o->frames)) return *error = "--frames: not a frame count: " + std::string(v), false;
+      o->framesGiven = true;
     } else if (arg == "--seed") {
       if (!value(&v)) return false;
       if (!ParseNumber(v, &o->seed)) return *error = "--seed: not a number: " + std::string(v), false;
@@ -141,6 +148,7 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
     } else if (arg == "--video") {
       if (!value(&v)) return false;
       std::string mode = v;
+      o->videoGiven = true;
       if (mode == "gl") {
         o->video = Options::Video::Gl;
       } else if (mode == "gles") {
@@ -190,6 +198,14 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       if (!value(&v)) return false;
       if (!ParseNumber(v, &games) || games > 1000000) return *error = "--bot-games: not a game count: " + std::string(v), false;
       o->botOptions.games = static_cast<int32_t>(games);
+    } else if (arg == "--record") {
+      if (!value(&v)) return false;
+      o->recordFile = v;
+      if (o->recordFile.empty()) return *error = "--record: the file name is empty", false;
+    } else if (arg == "--replay") {
+      if (!value(&v)) return false;
+      o->replayFile = v;
+      if (o->replayFile.empty()) return *error = "--replay: the file name is empty", false;
     } else if (arg == "--startup-ms") {
       o->reportStartUp = true;
     } else if (arg == "--bot-invincible") {
@@ -355,6 +371,17 @@ int Run(int argc, char** argv) {
   options.stateFile = fromStart(options.stateFile);
   options.traceFile = fromStart(options.traceFile);
   options.frameTimesFile = fromStart(options.frameTimesFile);
+  options.recordFile = fromStart(options.recordFile);
+  Replay replay;
+  if (!options.replayFile.empty()) {
+    if (!LoadReplayFile(fromStart(options.replayFile), &replay, &error)) {
+      std::fprintf(stderr, "nimbrel-headless: %s\n", error.c_str());
+      return 2;
+    }
+    // A check runs as fast as it can: no drawing unless asked for, and to its end.
+    if (!options.videoGiven) options.video = Options::Video::Null;
+    if (!options.framesGiven) options.frames = UINT32_MAX;
+  }
   std::string dataDir = options.dataDir.empty() ? ExecutableDir() : options.dataDir;
   if (chdir(dataDir.c_str()) != 0) {
     std::fprintf(stderr, "nimbrel-headless: cannot enter the data folder %s: %s\n", dataDir.c_str(),
@@ -380,6 +407,8 @@ int Run(int argc, char** argv) {
   keyboard.ReleaseAll();
   // A window that is shown gets activated first.
   host.window.Queue(NullWindow::EventType::Activate);
+  if (!options.recordFile.empty()) SetReplayRecording(true, options.recordFile);
+  if (!options.replayFile.empty()) StartReplayPlayback(replay);
 
   auto wallStart = std::chrono::steady_clock::now();
   uint32_t frames = 0;
@@ -394,7 +423,7 @@ int Run(int argc, char** argv) {
   }
   std::string frameTimes;  // one line a frame: its wall time in ms
   auto frameStart = std::chrono::steady_clock::now();
-  while (frames < options.frames && !quitByItself) {
+  while (frames < options.frames && !quitByItself && !ReplayPlaybackOver()) {
     if (bot) bot->Think();
     ApplyKeys(script, bot.get(), frames, keyboard, host.window);
     if (host.shotWindow) {
@@ -485,6 +514,15 @@ int Run(int argc, char** argv) {
     }
   }
   if (shotsFailed) status = 1;
+  if (!options.replayFile.empty()) {
+    const ReplayVerdict& v = ReplayResult();
+    if (!v.finished) {
+      std::fprintf(stderr, "nimbrel-headless: the replay did not reach its end within %u frames\n", frames);
+      status = 1;
+    } else if (!v.matched) {
+      status = 1;
+    }
+  }
   double fps = seconds > 0 ? frames / seconds : 0.0;
   std::printf("frames=%u scene=%s phase=%s digest=%s fps=%.1f\n", frames, scene.c_str(), phase.c_str(),
               digest.c_str(), fps);
