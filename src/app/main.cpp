@@ -2,9 +2,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/replay.h"
 #include "app/shell.h"
+#include "files/data_folders.h"
 #include "files/options.h"
 #include "platform/gl/gl_device.h"
 #include "platform/platform.h"
@@ -14,6 +17,10 @@
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_window.h"
 #include "sound/audio_mixer.h"
+
+#ifndef NIMBREL_INSTALL_DATA_RELATIVE
+#define NIMBREL_INSTALL_DATA_RELATIVE "../share/nimbrel"
+#endif
 
 namespace nimbrel {
 namespace {
@@ -51,39 +58,71 @@ class GameHost : public ShellHost {
   Renderer renderer = Renderer::Auto;
 };
 
-constexpr const char* kUsage = "usage: nimbrel [--renderer auto|gl|gles] [--replay FILE]\n";
+// The game's own rows of the command line, after the shared ones.
+struct RendererChoice {
+  bool given = false;
+  Renderer renderer = Renderer::Auto;
+};
+
+void AddGameOptions(CommandLineTable& table, std::string* replayFile, RendererChoice* choice) {
+  table.push_back({"--renderer", "auto|gl|gles", "OpenGL 3.3 core, OpenGL ES 3.0, or the first that works",
+                   [choice](const std::string& v, std::string* error) {
+                     if (!ParseRenderer(v, choice->renderer))
+                       return *error = "--renderer: expected auto, gl or gles, got " + v, false;
+                     choice->given = true;
+                     return true;
+                   }});
+  table.push_back({"--replay", "FILE", "watch a saved replay", [replayFile](const std::string& v, std::string* error) {
+                     if (v.empty()) return *error = "--replay: the file name is empty", false;
+                     *replayFile = v;
+                     return true;
+                   }});
+  table.push_back({"--fullscreen", "", "full screen for this run", [](const std::string&, std::string*) {
+                     windowModeRequest = 1;
+                     return true;
+                   }});
+  table.push_back({"--windowed", "", "in a window for this run", [](const std::string&, std::string*) {
+                     windowModeRequest = 0;
+                     return true;
+                   }});
+}
+
+bool StartUpFailed(const std::string& message) {
+  DebugOutput(message);
+  ShowErrorBox("Nimbrel", message);
+  return false;
+}
+
+// Finds the game data and enters the folder the player's files go to.
+bool EnterGameFolders(const CommonCommandLine& common) {
+  DataFolderQuery query{common.dataDir, WorkingDir(), ExecutableDir(), NIMBREL_INSTALL_DATA_RELATIVE,
+                        UserDataDir()};
+  DataFolders folders;
+  std::vector<std::string> searched;
+  if (!FindDataFolders(query, &folders, &searched)) return StartUpFailed(NoDataMessage(searched));
+  std::string error;
+  if (!EnterDataFolders(folders, &error)) return StartUpFailed(error);
+  return true;
+}
 
 int Run(int argc, char** argv) {
-  bool rendererGiven = false;
-  Renderer renderer = Renderer::Auto;
-  std::string error;
-  Replay replay;
+  CommandLineTable table;
+  CommonCommandLine common;
   std::string replayFile;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--replay" && i + 1 < argc) {
-      replayFile = argv[++i];
-    } else if (arg == "--renderer") {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "nimbrel: --renderer needs a value\n%s", kUsage);
-        return 2;
-      }
-      const std::string value = argv[++i];
-      if (!ParseRenderer(value, renderer)) {
-        std::fprintf(stderr, "nimbrel: --renderer: expected auto, gl or gles, got %s\n%s", value.c_str(), kUsage);
-        return 2;
-      }
-      rendererGiven = true;
-    } else {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
-  }
+  RendererChoice renderer;
+  AddCommonOptions(table, common);
+  AddGameOptions(table, &replayFile, &renderer);
+  if (int status = HandleCommandLine("nimbrel", argc, argv, table, common); status >= 0) return status;
+  std::string error;
+  // Read from where the game was started, before it moves to its data folder.
+  Replay replay;
   if (!replayFile.empty() && !LoadReplayFile(replayFile, &replay, &error)) {
     DebugOutput(error);
     ShowErrorBox("Nimbrel", error);
     return 2;
   }
+  if (!EnterGameFolders(common)) return 1;
+
   if (!StartSdlVideo(&error)) {
     DebugOutput("cannot start SDL video: " + error);
     ShowErrorBox("Nimbrel", "cannot start SDL video: " + error);
@@ -92,8 +131,8 @@ int Run(int argc, char** argv) {
   int exitCode = 1;
   {
     GameHost host;
-    host.rendererGiven = rendererGiven;
-    host.renderer = renderer;
+    host.rendererGiven = renderer.given;
+    host.renderer = renderer.renderer;
     LoadOptions();
     platform.clock = &host.clock;
     platform.keyboard = &host.keyboard;
