@@ -87,6 +87,16 @@ void AddGameOptions(CommandLineTable& table, std::string* replayFile, RendererCh
                    }});
 }
 
+// --lang: the interface language of this run, over the options file's (not stored).
+void AddLanguageOption(CommandLineTable& table) {
+  table.push_back({"--lang", "ja|en", "the interface language of this run", [](const std::string& v, std::string* error) {
+                     Language language;
+                     if (!ParseLanguage(v, language)) return *error = "--lang: expected ja or en, got " + v, false;
+                     SetLanguageOverride(language);
+                     return true;
+                   }});
+}
+
 bool StartUpFailed(const std::string& message) {
   DebugOutput(message);
   ShowErrorBox("Nimbrel", message);
@@ -112,6 +122,7 @@ int Run(int argc, char** argv) {
   RendererChoice renderer;
   AddCommonOptions(table, common);
   AddGameOptions(table, &replayFile, &renderer);
+  AddLanguageOption(table);
   if (int status = HandleCommandLine("nimbrel", argc, argv, table, common); status >= 0) return status;
   std::string error;
   // Read from where the game was started, before it moves to its data folder.
@@ -122,6 +133,10 @@ int Run(int argc, char** argv) {
     return 2;
   }
   if (!EnterGameFolders(common)) return 1;
+  // The options file lives beside the player's settings; a first start stores the
+  // language the environment asks for.
+  LoadOptions();
+  ChooseFirstLanguage();
 
   if (!StartSdlVideo(&error)) {
     DebugOutput("cannot start SDL video: " + error);
@@ -133,7 +148,6 @@ int Run(int argc, char** argv) {
     GameHost host;
     host.rendererGiven = renderer.given;
     host.renderer = renderer.renderer;
-    LoadOptions();
     platform.clock = &host.clock;
     platform.keyboard = &host.keyboard;
     platform.controller = host.controller.get();
