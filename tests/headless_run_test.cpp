@@ -159,7 +159,10 @@ TEST_F(HeadlessRunTest, BadArgumentsAndScriptsAreRefusedClearly) {
   Write("bad.txt", "0 Z 5\n\n12 SPACE 1\n");
   const Case cases[] = {
       {"--frames ten", "--frames"},
-      {"--video vulkan", "expected gl or null"},
+      {"--video vulkan", "expected gl, gles or null"},
+      {"--window 640x0", "--window: expected WIDTHxHEIGHT"},
+      {"--window wide", "--window: expected WIDTHxHEIGHT"},
+      {"--draw-before-shots -1", "--draw-before-shots: not a frame count"},
       {"--shot 60", "FRAME:FILE"},
       {"--shot 1:a.jpg", ".bmp or .png"},
       {"--input bad.txt", "line 3: unknown key \"SPACE\""},

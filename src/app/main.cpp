@@ -38,7 +38,10 @@ class GameHost : public ShellHost {
   }
 
   bool CreateGraphicsDevice(std::string* error) override {
-    std::unique_ptr<gfx::Device> real = CreateGLDevice(window.handle(), error);
+    // The command line's renderer wins over the options file's.
+    const Renderer r = rendererGiven ? renderer : options.renderer;
+    std::unique_ptr<gfx::Device> real = CreateGLDevice(
+        window.handle(), error, r == Renderer::Gl ? GLApi::Desktop : r == Renderer::Gles ? GLApi::ES : GLApi::Auto);
     if (!real) return false;
     // Frames that would show the picture already on screen are left out.
     device = std::make_unique<RepeatSkipDevice>(std::move(real));
@@ -55,10 +58,24 @@ class GameHost : public ShellHost {
   SoftwareMixer audio{&audioOutput, false};
   std::unique_ptr<Controller> controller = CreateSdlController();
   std::unique_ptr<gfx::Device> device;
+  bool rendererGiven = false;
+  Renderer renderer = Renderer::Auto;
 };
 
 // The game's own rows of the command line, after the shared ones.
-void AddGameOptions(CommandLineTable& table, std::string* replayFile) {
+struct RendererChoice {
+  bool given = false;
+  Renderer renderer = Renderer::Auto;
+};
+
+void AddGameOptions(CommandLineTable& table, std::string* replayFile, RendererChoice* choice) {
+  table.push_back({"--renderer", "auto|gl|gles", "OpenGL 3.3 core, OpenGL ES 3.0, or the first that works",
+                   [choice](const std::string& v, std::string* error) {
+                     if (!ParseRenderer(v, choice->renderer))
+                       return *error = "--renderer: expected auto, gl or gles, got " + v, false;
+                     choice->given = true;
+                     return true;
+                   }});
   table.push_back({"--replay", "FILE", "watch a saved replay", [replayFile](const std::string& v, std::string* error) {
                      if (v.empty()) return *error = "--replay: the file name is empty", false;
                      *replayFile = v;
@@ -106,8 +123,9 @@ int Run(int argc, char** argv) {
   CommandLineTable table;
   CommonCommandLine common;
   std::string replayFile;
+  RendererChoice renderer;
   AddCommonOptions(table, common);
-  AddGameOptions(table, &replayFile);
+  AddGameOptions(table, &replayFile, &renderer);
   AddLanguageOption(table);
   if (int status = HandleCommandLine("nimbrel", argc, argv, table, common); status >= 0) return status;
   std::string error;
@@ -132,6 +150,8 @@ int Run(int argc, char** argv) {
   int exitCode = 1;
   {
     GameHost host;
+    host.rendererGiven = renderer.given;
+    host.renderer = renderer.renderer;
     platform.clock = &host.clock;
     platform.keyboard = &host.keyboard;
     platform.controller = host.controller.get();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bot.h"
+#include "shot_window_device.h"
 #include "app/command_line.h"
 #include "app/headless_state.h"
 #include "app/input_script.h"
@@ -58,11 +59,12 @@ struct Options {
   std::string stateFile;
   std::string traceFile;
   std::string frameTimesFile;
-  int windowWidth = 0, windowHeight = 0;  // 0: presenting only finishes the frame
+  enum class Video { Gl, Gles, Null } video = Video::Gl;
+  int windowWidth = 0, windowHeight = 0;  // --window: the offscreen present target (0: none)
+  int32_t drawBeforeShots = -1;  // -1: every frame is drawn
   uint32_t minimiseFrom = 0, minimiseFrames = 0;
   bool drawEveryFrame = false;
   bool audioLockstep = false;
-  bool glVideo = true;
   bool videoGiven = false;
   bool framesGiven = false;
   std::string recordFile;
@@ -76,6 +78,15 @@ struct Options {
   // a first start the environment).
   std::optional<Language> language = Language::Japanese;
 };
+
+std::string JsonEscape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) >= 0x20) out += c;
+  }
+  return out;
+}
 
 bool ParseNumber(const char* text, uint32_t* out) {
   const char* end = text + std::strlen(text);
@@ -136,11 +147,37 @@ void AddHeadlessOptions(CommandLineTable& table, Options* o) {
                      o->reportStartUp = true;
                      return true;
                    }});
-  table.push_back({"--video", "gl|null", "offscreen OpenGL (default) or no drawing",
+  table.push_back({"--video", "gl|gles|null", "offscreen OpenGL 3.3 core (default), OpenGL ES 3.0, or no drawing",
                    [o](const std::string& mode, std::string* error) {
-                     if (mode != "gl" && mode != "null") return *error = "--video: expected gl or null, got " + mode, false;
-                     o->glVideo = mode == "gl";
+                     if (mode == "gl") {
+                       o->video = Options::Video::Gl;
+                     } else if (mode == "gles") {
+                       o->video = Options::Video::Gles;
+                     } else if (mode == "null") {
+                       o->video = Options::Video::Null;
+                     } else {
+                       return *error = "--video: expected gl, gles or null, got " + mode, false;
+                     }
                      o->videoGiven = true;
+                     return true;
+                   }});
+  table.push_back({"--window", "WxH", "present into an offscreen target of that size; shots save what it shows",
+                   [o](const std::string& size, std::string* error) {
+                     const size_t x = size.find('x');
+                     uint32_t w = 0, h = 0;
+                     if (x == std::string::npos || !ParseNumber(size.substr(0, x).c_str(), &w) ||
+                         !ParseNumber(size.substr(x + 1).c_str(), &h) || w < 1 || h < 1 || w > 8192 || h > 8192)
+                       return *error = "--window: expected WIDTHxHEIGHT (1..8192 each), got " + size, false;
+                     o->windowWidth = static_cast<int>(w);
+                     o->windowHeight = static_cast<int>(h);
+                     return true;
+                   }});
+  table.push_back({"--draw-before-shots", "N", "draw only the N frames before each saved picture",
+                   [o](const std::string& v, std::string* error) {
+                     uint32_t n = 0;
+                     if (!ParseNumber(v.c_str(), &n) || n > 100000)
+                       return *error = "--draw-before-shots: not a frame count: " + v, false;
+                     o->drawBeforeShots = static_cast<int32_t>(n);
                      return true;
                    }});
   auto file = [](const char* name, std::string* out) {
@@ -196,18 +233,6 @@ void AddHeadlessOptions(CommandLineTable& table, Options* o) {
                    }});
   table.push_back({"--frame-times", "FILE", "one line per drawn frame: what it showed and cost",
                    text(&o->frameTimesFile)});
-  table.push_back({"--window", "WxH", "present into a target of a window's size",
-                   [o](const std::string& size, std::string* error) {
-                     size_t x = size.find('x');
-                     uint32_t w = 0, h = 0;
-                     if (x == std::string::npos || !ParseNumber(size.substr(0, x).c_str(), &w) ||
-                         !ParseNumber(size.substr(x + 1).c_str(), &h) || w < 1 || h < 1 || w > 8192 || h > 8192) {
-                       return *error = "--window: expected WIDTHxHEIGHT (1..8192 each), got " + size, false;
-                     }
-                     o->windowWidth = static_cast<int>(w);
-                     o->windowHeight = static_cast<int>(h);
-                     return true;
-                   }});
   table.push_back({"--minimise", "F:N", "the window is minimised for N frames from frame F",
                    [o](const std::string& s, std::string* error) {
                      size_t colon = s.find(':');
@@ -272,8 +297,9 @@ class HeadlessHost : public ShellHost {
 
   bool CreateGraphicsDevice(std::string* error) override {
     std::unique_ptr<gfx::Device> real;
-    if (options_.glVideo) {
-      real = CreateOffscreenGLDevice(error, {options_.windowWidth, options_.windowHeight});
+    if (options_.video != Options::Video::Null) {
+      real = CreateOffscreenGLDevice(error, options_.video == Options::Video::Gl ? GLApi::Desktop : GLApi::ES,
+                                     options_.windowWidth, options_.windowHeight);
     } else {
       auto recording = std::make_unique<RecordingDevice>();
       // Long runs would log every draw; only the state is wanted.
@@ -281,15 +307,21 @@ class HeadlessHost : public ShellHost {
       real = std::move(recording);
     }
     if (!real) return false;
+    gl = real.get();
     // As in the game, frames that repeat the last picture are left out; a
     // drawless run keeps its speed unless frame times are asked for.
-    if (options_.glVideo || !options_.frameTimesFile.empty()) {
+    if (options_.video != Options::Video::Null || !options_.frameTimesFile.empty()) {
       auto skipping = std::make_unique<RepeatSkipDevice>(std::move(real));
       skipping->SetSkipping(!options_.drawEveryFrame);
       frames = skipping.get();
       device = std::move(skipping);
     } else {
       device = std::move(real);
+    }
+    if (options_.drawBeforeShots >= 0) {
+      auto wrapper = std::make_unique<ShotWindowDevice>(std::move(device));
+      shotWindow = wrapper.get();
+      device = std::move(wrapper);
     }
     platform.device = device.get();
     return true;
@@ -299,7 +331,9 @@ class HeadlessHost : public ShellHost {
 
   NullWindow window;
   std::unique_ptr<gfx::Device> device;
+  gfx::Device* gl = nullptr;  // the device that draws, under the wrappers
   RepeatSkipDevice* frames = nullptr;  // the device's frame reports, when it keeps them
+  ShotWindowDevice* shotWindow = nullptr;  // with --draw-before-shots
 
  private:
   const Options& options_;
@@ -329,9 +363,15 @@ void ApplyKeys(const std::vector<ScriptedKey>& script, const Bot* bot, uint32_t 
   }
 }
 
-bool SaveShot(const std::string& file) {
+bool SaveShot(const std::string& file, gfx::Device* inner) {
   if (!platform.device) return false;
   std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  // With a present target, the picture as the window would show it.
+  if (inner && ReadPresentTarget(*inner, rgba, w, h)) {
+    if (EndsWith(file, ".png")) return WritePng(file, w, h, rgba.data());
+    return WriteBmp(file, w, h, rgba.data());
+  }
   platform.device->ReadBackBuffer(rgba);
   if (rgba.size() != size_t{gfx::kBackBufferWidth} * gfx::kBackBufferHeight * 4) return false;
   if (EndsWith(file, ".png")) return WritePng(file, gfx::kBackBufferWidth, gfx::kBackBufferHeight, rgba.data());
@@ -413,7 +453,7 @@ int Run(int argc, char** argv) {
       return 2;
     }
     // A check runs as fast as it can: no drawing unless asked for, and to its end.
-    if (!options.videoGiven) options.glVideo = false;
+    if (!options.videoGiven) options.video = Options::Video::Null;
     if (!options.framesGiven) options.frames = UINT32_MAX;
   }
   // Portable on --data DIR, else on the build folder the tool lives in.
@@ -478,6 +518,13 @@ int Run(int argc, char** argv) {
     if (bot) bot->Think();
     ApplyKeys(script, bot.get(), frames, keyboard, host.window);
     host.window.shown = !(frames >= options.minimiseFrom && frames - options.minimiseFrom < options.minimiseFrames);
+    if (host.shotWindow) {
+      bool draw = false;
+      for (const Shot& s : options.shots) {
+        draw = draw || (s.frame >= frames && s.frame - frames <= static_cast<uint32_t>(options.drawBeforeShots));
+      }
+      host.shotWindow->SetDrawing(draw);
+    }
     for (;;) {
       // The sound runs on the same virtual time as the frames.
       uint32_t due = NextFrameDueTime();
@@ -496,7 +543,8 @@ int Run(int argc, char** argv) {
     }
     if (quitByItself) break;
     for (const Shot& s : options.shots) {
-      if (s.frame == frames && !SaveShot(s.file)) {
+      if (s.frame == frames &&
+          !SaveShot(s.file, host.gl)) {
         std::fprintf(stderr, "nimbrel-headless: cannot save frame %u to %s\n", frames, s.file.c_str());
         ++shotsFailed;
       }
@@ -520,6 +568,14 @@ int Run(int argc, char** argv) {
   std::string phase = SceneCode == SceneGame ? GamePhaseName(gameState.phase) : "-";
   std::string digest = DigestHex(StateDigest());
   std::string state = StateJson(frames);
+  GLContextInfo context;
+  if (host.gl && GLDeviceContext(*host.gl, &context)) {
+    // The context the pictures were drawn with, before the digest.
+    const size_t at = state.rfind("\"digest\":");
+    if (at != std::string::npos)
+      state.insert(at, "\"video\":{\"api\":\"" + context.api + "\", \"profile\":\"" + context.profile +
+                           "\", \"version\":\"" + JsonEscape(context.version) + "\"},");
+  }
 
   if (!quitByItself) {
     // End the run the way closing the window does: the files are saved.

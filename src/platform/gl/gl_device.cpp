@@ -1,13 +1,18 @@
-// The fixed-function device on OpenGL. The picture is drawn into a 640x480
-// framebuffer object whose row 0 is the top row of the screen: screen y goes
-// straight to framebuffer y, so reads and copies into textures need no flipping
-// and only Present turns the picture over for the window. Screen coordinates
-// put pixel centres on whole numbers, which is half a pixel off GL's centres;
-// both projections below add that half pixel.
+// The device on OpenGL 3.3 core or OpenGL ES 3.0, with shaders generated per
+// state combination. The picture is drawn into a 640x480 framebuffer object
+// whose row 0 is the top row of the screen: screen y goes straight to
+// framebuffer y, so reads and copies into textures need no flipping and only
+// Present turns the picture over. Screen coordinates put pixel centres on whole
+// numbers, which is half a pixel off GL's centres; both projections below add
+// that half pixel.
+//
+// The lighting, fog and texture-stage maths follow the classic fixed pipeline
+// step by step (per-vertex lighting with a local viewer, specular added after
+// texturing, fog last, then the alpha test), so pictures match the device this
+// one replaced.
 #include "platform/gl/gl_device.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +23,10 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/gl/gl_api.h"
 #include "platform/platform.h"
 
 namespace nimbrel {
@@ -30,18 +37,21 @@ using namespace gfx;
 
 constexpr int kWidth = kBackBufferWidth;
 constexpr int kHeight = kBackBufferHeight;
+constexpr int kMaxLights = 8;
 
-// What kind of vertices the GL state is currently set up for.
-enum class Pass { None, Screen, World, Mesh };
+// What kind of vertices a draw has.
+enum class Pass : uint32_t { None, Screen, World, Mesh };
 
 struct GLTexture {
   GLuint name = 0;
   int width = 0, height = 0;
   bool renderTarget = false;
+  bool wantsMips = false;  // created with mipmaps: the chain is built when first sampled
+  bool mipsBuilt = false;
 };
 
 struct GLMesh {
-  GLuint vertexBuffer = 0, indexBuffer = 0;
+  GLuint vertexArray = 0, vertexBuffer = 0, indexBuffer = 0;
   std::vector<MeshSubset> subsets;
 };
 
@@ -86,34 +96,39 @@ Shape ShapeOf(Primitive p) {
   }
 }
 
-// Appends a primitive as a plain list. Each triangle keeps the vertex that
-// leads it in a strip or fan first (flat shading takes its colour) and its
-// winding (strips alternate).
+// Appends a primitive as a plain list. Each triangle keeps its winding (strips
+// alternate), and the vertex that leads it in the caller's primitive (flat
+// shading takes its colour) goes last, where GL takes the flat colour from on
+// every context.
 template <typename V, typename Convert>
-void AppendAsList(std::vector<V>& out, Primitive type, uint32_t n, Convert&& convert) {
+void AppendAsList(std::vector<V>& out, Primitive type, uint32_t n, bool flat, Convert&& convert) {
+  auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
+    out.push_back(convert(b));
+    out.push_back(convert(c));
+    out.push_back(convert(a));
+  };
+  auto line = [&](uint32_t a, uint32_t b) {
+    out.push_back(convert(flat ? b : a));
+    out.push_back(convert(flat ? a : b));
+  };
   switch (type) {
     case Primitive::TriangleStrip:
-      for (uint32_t i = 0; i + 2 < n; ++i) {
-        out.push_back(convert(i));
-        out.push_back(convert(i % 2 ? i + 2 : i + 1));
-        out.push_back(convert(i % 2 ? i + 1 : i + 2));
-      }
+      for (uint32_t i = 0; i + 2 < n; ++i) triangle(i, i % 2 ? i + 2 : i + 1, i % 2 ? i + 1 : i + 2);
       break;
     case Primitive::TriangleFan:
-      // Rotated so that the rim vertex leads, as it does in a drawn fan.
-      for (uint32_t i = 1; i + 1 < n; ++i) {
-        out.push_back(convert(i));
-        out.push_back(convert(i + 1));
-        out.push_back(convert(0));
-      }
+      // The rim vertex leads, as it does in a drawn fan.
+      for (uint32_t i = 1; i + 1 < n; ++i) triangle(i, i + 1, 0);
+      break;
+    case Primitive::TriangleList:
+      for (uint32_t i = 0; i + 2 < n; i += 3) triangle(i, i + 1, i + 2);
       break;
     case Primitive::LineStrip:
-      for (uint32_t i = 0; i + 1 < n; ++i) {
-        out.push_back(convert(i));
-        out.push_back(convert(i + 1));
-      }
+      for (uint32_t i = 0; i + 1 < n; ++i) line(i, i + 1);
       break;
-    default:
+    case Primitive::LineList:
+      for (uint32_t i = 0; i + 1 < n; i += 2) line(i, i + 1);
+      break;
+    case Primitive::PointList:
       for (uint32_t i = 0; i < n; ++i) out.push_back(convert(i));
       break;
   }
@@ -135,29 +150,6 @@ GLenum BlendFactorGL(uint32_t f, bool& ok) {
   }
   ok = false;
   return GL_ONE;
-}
-
-GLenum CompareGL(uint32_t f) {
-  switch (static_cast<CompareFunc>(f)) {
-    case CompareFunc::Never: return GL_NEVER;
-    case CompareFunc::Less: return GL_LESS;
-    case CompareFunc::Equal: return GL_EQUAL;
-    case CompareFunc::LessEqual: return GL_LEQUAL;
-    case CompareFunc::Greater: return GL_GREATER;
-    case CompareFunc::NotEqual: return GL_NOTEQUAL;
-    case CompareFunc::GreaterEqual: return GL_GEQUAL;
-    case CompareFunc::Always: return GL_ALWAYS;
-  }
-  return GL_ALWAYS;
-}
-
-GLenum TextureArgGL(uint32_t arg) {
-  switch (static_cast<TextureArg>(arg)) {
-    case TextureArg::Diffuse: return GL_PRIMARY_COLOR;
-    case TextureArg::Current: return GL_PREVIOUS;  // stage 0: the diffuse colour
-    case TextureArg::Texture: return GL_TEXTURE;
-  }
-  return GL_PREVIOUS;
 }
 
 GLenum AddressGL(uint32_t a) {
@@ -189,9 +181,9 @@ Matrix Multiply(const Matrix& a, const Matrix& b) {
   return out;
 }
 
-// Turns a left-handed eye space (+z ahead) into GL's (-z ahead), so that GL's
-// fog distance and specular viewer work unchanged. Applied after the view and
-// undone before the projection.
+// Turns a left-handed eye space (+z ahead) into GL's (-z ahead), so that the
+// fog distance and the specular viewer work as in GL. Applied after the view
+// and undone before the projection.
 Matrix FlipZ() {
   Matrix m;
   MatrixIdentity(&m);
@@ -213,58 +205,272 @@ Matrix ClipCorrection() {
   return m;
 }
 
-// Screen pixels (centres on whole numbers), depth 0..1, to GL clip space.
-Matrix ScreenProjection() {
-  Matrix m{};
-  m.m[0][0] = 2.0f / kWidth;
-  m.m[3][0] = 1.0f / kWidth - 1.0f;
-  m.m[1][1] = 2.0f / kHeight;
-  m.m[3][1] = 1.0f / kHeight - 1.0f;
-  m.m[2][2] = 2.0f;
-  m.m[3][2] = -1.0f;
-  m.m[3][3] = 1.0f;
-  return m;
-}
+// ---- Shader variants -------------------------------------------------------
 
-// Row-vector matrices read as column-major are exactly GL's column-vector form.
-void LoadMatrix(GLenum mode, const Matrix& m) {
-  glMatrixMode(mode);
-  glLoadMatrixf(&m.m[0][0]);
-}
+// Everything that changes the code of a draw's programs, packed in one word.
+struct VariantKey {
+  uint32_t pass = 0;         // Pass
+  uint32_t lights = 0;       // lit: directional or other lights in use (0..8), 0 = unlit
+  bool localLights = false;  // a point or spot light among them
+  bool specular = false;
+  uint32_t fog = 0;          // FogMode, 0 = none
+  bool tableFog = false;
+  bool textured = false;
+  bool flat = false;
+  uint32_t colorOp = 0, colorArg1 = 0, colorArg2 = 0;
+  uint32_t alphaOp = 0, alphaArg1 = 0, alphaArg2 = 0;
+  uint32_t alphaFunc = 0;    // CompareFunc, 0 = no alpha test
 
-// Each level is the previous one point-sampled at every second texel, the way
-// the image loader builds its chains (no blurring of sprite sheets).
-std::vector<std::vector<uint8_t>> PointMipChain(int width, int height, const uint8_t* rgba) {
-  std::vector<std::vector<uint8_t>> levels;
-  const uint8_t* src = rgba;
-  int w = width, h = height;
-  while (w > 1 || h > 1) {
-    const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
-    std::vector<uint8_t> level(static_cast<size_t>(nw) * nh * 4);
-    for (int y = 0; y < nh; ++y) {
-      const int sy = std::min(h - 1, y * 2);
-      for (int x = 0; x < nw; ++x) {
-        const int sx = std::min(w - 1, x * 2);
-        const uint8_t* s = src + (static_cast<size_t>(sy) * w + sx) * 4;
-        std::copy(s, s + 4, level.data() + (static_cast<size_t>(y) * nw + x) * 4);
+  uint64_t Pack() const {
+    uint64_t k = 0;
+    auto put = [&k](uint64_t v, int bits) { k = (k << bits) | (v & ((1ull << bits) - 1)); };
+    put(pass, 2);
+    put(lights, 4);
+    put(localLights, 1);
+    put(specular, 1);
+    put(fog, 2);
+    put(tableFog, 1);
+    put(textured, 1);
+    put(flat, 1);
+    put(colorOp, 3);
+    put(colorArg1, 2);
+    put(colorArg2, 2);
+    put(alphaOp, 3);
+    put(alphaArg1, 2);
+    put(alphaArg2, 2);
+    put(alphaFunc, 4);
+    return k;
+  }
+};
+
+// The uniform block every program shares (std140 layout).
+struct FrameBlock {
+  float worldView[16];     // world * view, eye space with -z ahead
+  float invWorldView[16];  // its inverse: normals go to eye space as n * inverse
+  float projection[16];    // the caller's projection with the clip correction
+  float sceneAmbient[4];
+  float matDiffuse[4], matAmbient[4], matSpecular[4], matEmissive[4];
+  float fog[4];  // start, end, density, 1 / (end - start)
+  float fogColor[4];
+  float misc[4];  // shininess, alpha reference
+  float lightPos[kMaxLights][4];  // eye space; w = 0: the direction towards the light
+  float lightDiffuse[kMaxLights][4];
+  float lightSpecular[kMaxLights][4];
+  float lightAmbient[kMaxLights][4];
+  float lightAtten[kMaxLights][4];  // constant, linear, quadratic, range
+  float lightSpot[kMaxLights][4];   // eye-space direction, cosine of the cut-off (-2: none)
+  float lightSpotExp[kMaxLights][4];
+};
+
+constexpr const char* kCommonSource = R"(
+layout(std140) uniform Frame {
+  mat4 u_worldView;
+  mat4 u_invWorldView;
+  mat4 u_projection;
+  vec4 u_sceneAmbient;
+  vec4 u_matDiffuse, u_matAmbient, u_matSpecular, u_matEmissive;
+  vec4 u_fog;
+  vec4 u_fogColor;
+  vec4 u_misc;
+  vec4 u_lightPos[8];
+  vec4 u_lightDiffuse[8];
+  vec4 u_lightSpecular[8];
+  vec4 u_lightAmbient[8];
+  vec4 u_lightAtten[8];
+  vec4 u_lightSpot[8];
+  vec4 u_lightSpotExp[8];
+};
+float FogFactor(float d) {
+#if FOG == 3
+  return clamp((u_fog.y - d) * u_fog.w, 0.0, 1.0);
+#elif FOG == 1
+  return clamp(exp(-u_fog.z * d), 0.0, 1.0);
+#elif FOG == 2
+  float e = u_fog.z * d;
+  return clamp(exp(-e * e), 0.0, 1.0);
+#else
+  return 1.0;
+#endif
+}
+)";
+
+constexpr const char* kVertexSource = R"(
+layout(location = 0) in vec4 a_position;
+layout(location = 1) in vec4 a_color;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec3 a_normal;
+SHADE out vec4 v_color;
+#if SPECULAR
+SHADE out vec3 v_specular;
+#endif
+out vec2 v_uv;
+#if FOG
+out float v_fog;
+#endif
+void main() {
+  v_uv = a_uv;
+  gl_PointSize = 1.0;
+#if PASS == 1
+  // Screen pixels (centres on whole numbers), depth 0..1, to clip space.
+  gl_Position = vec4(a_position.x * (2.0 / 640.0) + a_position.w * (1.0 / 640.0 - 1.0),
+                     a_position.y * (2.0 / 480.0) + a_position.w * (1.0 / 480.0 - 1.0),
+                     a_position.z * 2.0 - a_position.w, a_position.w);
+  v_color = a_color.bgra;
+#else
+  vec4 eye = u_worldView * vec4(a_position.xyz, 1.0);
+  gl_Position = u_projection * eye;
+#if PASS == 2
+  vec4 vertexColor = a_color.bgra;
+  vec3 normal = vec3(0.0);
+#else
+  vec4 vertexColor = vec4(1.0);
+  vec3 normal = (vec4(a_normal, 0.0) * u_invWorldView).xyz;
+#endif
+#if LIT
+#if PASS == 2
+  vec4 diffuse = vertexColor;  // lit coloured vertices: the colour is the diffuse material
+#else
+  vec4 diffuse = u_matDiffuse;
+#endif
+  vec3 lit = u_matEmissive.rgb + u_matAmbient.rgb * u_sceneAmbient.rgb;
+  vec3 spec = vec3(0.0);
+  vec3 toEye = normalize(-eye.xyz);
+  for (int i = 0; i < LIGHTS; ++i) {
+    vec3 l = u_lightPos[i].xyz;
+    float att = 1.0;
+#if LOCAL_LIGHTS
+    if (u_lightPos[i].w != 0.0) {
+      vec3 d = u_lightPos[i].xyz - eye.xyz;
+      float dist = length(d);
+      l = d;
+      att = 1.0 / (u_lightAtten[i].x + u_lightAtten[i].y * dist + u_lightAtten[i].z * dist * dist);
+      if (u_lightSpot[i].w > -1.5) {
+        float c = dot(normalize(-d), normalize(u_lightSpot[i].xyz));
+        att *= c >= u_lightSpot[i].w ? pow(max(c, 0.0), u_lightSpotExp[i].x) : 0.0;
       }
     }
-    levels.push_back(std::move(level));
-    src = levels.back().data();
-    w = nw;
-    h = nh;
+#endif
+    l = normalize(l);
+    float nl = max(dot(normal, l), 0.0);
+    lit += att * (u_matAmbient.rgb * u_lightAmbient[i].rgb + nl * diffuse.rgb * u_lightDiffuse[i].rgb);
+#if SPECULAR
+    if (nl > 0.0) {
+      float nh = max(dot(normal, normalize(l + toEye)), 0.0);
+      float f = u_misc.x == 0.0 ? 1.0 : pow(nh, u_misc.x);
+      spec += att * f * u_matSpecular.rgb * u_lightSpecular[i].rgb;
+    }
+#endif
   }
-  return levels;
+  v_color = vec4(clamp(lit, 0.0, 1.0), clamp(diffuse.a, 0.0, 1.0));
+#if SPECULAR
+  v_specular = clamp(spec, 0.0, 1.0);
+#endif
+#else
+  v_color = vertexColor;
+#if SPECULAR
+  v_specular = vec3(0.0);
+#endif
+#endif
+#if FOG && !TABLE_FOG
+  v_fog = FogFactor(abs(eye.z));
+#elif FOG
+  v_fog = abs(eye.z);
+#endif
+#endif
 }
+)";
+
+constexpr const char* kFragmentSource = R"(
+SHADE in vec4 v_color;
+#if SPECULAR
+SHADE in vec3 v_specular;
+#endif
+in vec2 v_uv;
+#if FOG
+in float v_fog;
+#endif
+uniform sampler2D u_texture;
+layout(location = 0) out vec4 o_color;
+vec4 Arg(int which, vec4 diffuse, vec4 texel) { return which == 2 ? texel : diffuse; }
+vec4 Op(int op, vec4 a, vec4 b) {
+  if (op == 3) return b;                        // select arg 2
+  if (op == 4) return a * b;                    // modulate
+  if (op == 5) return clamp(a * b * 2.0, 0.0, 1.0);
+  if (op == 6) return clamp(a + b, 0.0, 1.0);   // add
+  return a;                                     // select arg 1
+}
+void main() {
+  vec4 diffuse = v_color;
+#if TEXTURED
+  vec4 texel = texture(u_texture, v_uv);
+#else
+  vec4 texel = vec4(1.0);  // no texture samples opaque white
+#endif
+#if COLOR_OP == 1
+  vec4 color = diffuse;  // the stage is off: the diffuse colour passes, alpha too
+#else
+  vec4 color = vec4(Op(COLOR_OP, Arg(COLOR_ARG1, diffuse, texel), Arg(COLOR_ARG2, diffuse, texel)).rgb,
+                    ALPHA_OP == 1 ? diffuse.a : Op(ALPHA_OP, Arg(ALPHA_ARG1, diffuse, texel), Arg(ALPHA_ARG2, diffuse, texel)).a);
+#endif
+#if SPECULAR
+  color.rgb = clamp(color.rgb + v_specular, 0.0, 1.0);
+#endif
+#if FOG && TABLE_FOG
+  color.rgb = mix(u_fogColor.rgb, color.rgb, FogFactor(v_fog));
+#elif FOG
+  color.rgb = mix(u_fogColor.rgb, color.rgb, v_fog);
+#endif
+#if ALPHA_FUNC
+  float a = color.a, ref = u_misc.y;
+#if ALPHA_FUNC == 1
+  discard;
+#elif ALPHA_FUNC == 2
+  if (!(a < ref)) discard;
+#elif ALPHA_FUNC == 3
+  if (!(a == ref)) discard;
+#elif ALPHA_FUNC == 4
+  if (!(a <= ref)) discard;
+#elif ALPHA_FUNC == 5
+  if (!(a > ref)) discard;
+#elif ALPHA_FUNC == 6
+  if (!(a != ref)) discard;
+#elif ALPHA_FUNC == 7
+  if (!(a >= ref)) discard;
+#endif
+#endif
+  o_color = color;
+}
+)";
+
+// Copies one mip level from the level above: every second texel, as the chain
+// built on the CPU would.
+constexpr const char* kMipVertexSource = R"(
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+constexpr const char* kMipFragmentSource = R"(
+uniform sampler2D u_texture;  // its base level is the level above the one drawn
+layout(location = 0) out vec4 o_color;
+void main() {
+  ivec2 size = textureSize(u_texture, 0);
+  ivec2 p = min(ivec2(gl_FragCoord.xy) * 2, size - 1);
+  o_color = texelFetch(u_texture, p, 0);
+}
+)";
+
+// ---- The device ------------------------------------------------------------
 
 class GLDevice final : public Device {
  public:
   GLDevice(SDL_Window* window, bool ownsWindow) : window_(window), ownsWindow_(ownsWindow) {}
   ~GLDevice() override;
 
-  bool Init(std::string* error);
-  bool InitPresentTarget(int width, int height, std::string* error);
+  bool Init(GLApi api, int presentWidth, int presentHeight, std::string* error);
   uint32_t ErrorCount() const { return errorCount_; }
+  const GLContextInfo& Context() const { return context_info_; }
+  bool ReadPresent(std::vector<uint8_t>& rgba, int& width, int& height);
 
   bool SupportsVertexFog() const override { return true; }
   void BeginScene() override;
@@ -276,7 +482,10 @@ class GLDevice final : public Device {
   uint32_t GetRenderState(RenderState state) const override;
   void SetTextureStageState(TextureStageState state, uint32_t value) override;
   uint32_t GetTextureStageState(TextureStageState state) const override;
-  void SetTexture(TextureId texture) override { want_.texture = texture; }
+  void SetTexture(TextureId texture) override {
+    if (want_.texture != texture) ++counters_.stateChanges;
+    want_.texture = texture;
+  }
   void SetTransform(Transform which, const Matrix& m) override;
   Matrix GetTransform(Transform which) const override;
   void SetLight(uint32_t index, const Light& light) override;
@@ -295,80 +504,115 @@ class GLDevice final : public Device {
   void FillTexture(TextureId texture, Color color) override;
   void CopyBackBuffer(const Rect& source, TextureId target, int dstX, int dstY) override;
   void ReadBackBuffer(std::vector<uint8_t>& rgba) override;
+  void SetPresentSettings(const PresentSettings& s) override;
+  PresentSettings GetPresentSettings() const override { return present_; }
+  FrameCounters Counters() const override { return counters_; }
 
  private:
-  // The states GL currently holds (requests wait in want_ until a draw).
-  uint32_t RS(RenderState s) const { return applied_.rs[static_cast<size_t>(s)]; }
-  uint32_t TS(TextureStageState s) const { return applied_.ts[static_cast<size_t>(s)]; }
+  struct Program {
+    GLuint name = 0;
+  };
+
+  uint32_t RS(const Snapshot& s, RenderState r) const { return s.rs[static_cast<size_t>(r)]; }
+  uint32_t TS(const Snapshot& s, TextureStageState t) const { return s.ts[static_cast<size_t>(t)]; }
   void MakeCurrent();
   void CheckErrors(const char* where);
-  void ApplyRenderState(RenderState state);
-  void ApplyCombiner();
-  void ApplySampler(GLuint textureName);
-  void ApplyFogEnable();
-  void UploadLights();
-  void UploadMaterial();
-  void ApplySnapshot(const Snapshot& s);
-  void Prepare(Pass pass, bool colorMaterial, const Snapshot& s);
+  void ClearDepth(float z);
+  GLuint Compile(GLenum type, const std::string& defines, const char* body, std::string* log);
+  GLuint Link(const std::string& defines, const char* vertex, const char* fragment, std::string* log);
+  VariantKey KeyFor(Pass pass, const Snapshot& s) const;
+  const Program* ProgramFor(const VariantKey& key);
+  void WarmPrograms();
+  void ApplyFixedState(const Snapshot& s);
+  void ApplySampler(const Snapshot& s);
+  void UpdateBlock(Pass pass, const Snapshot& s);
+  void Prepare(Pass pass, const Snapshot& s);
   void Flush();
   void FlushWorld() {
     if (batch_.pass == Pass::World) Flush();
   }
-  void BindTexture(TextureId texture);
-  void BindTextureName(GLuint name);
+  void BindTexture(TextureId texture, const Snapshot& s);
+  void BuildMips(GLTexture& t);
+  void DrawArrays(GLenum mode, GLuint vertexArray, GLuint buffer, const void* data, size_t bytes, size_t stride,
+                  size_t& offset, GLsizei count);
   TextureId AddTexture(const GLTexture& t);
+  void PresentInto(GLuint framebuffer, int w, int h);
 
   SDL_Window* window_ = nullptr;
   bool ownsWindow_ = false;
   SDL_GLContext context_ = nullptr;
+  bool es_ = false;
+  GLContextInfo context_info_;
   GLuint framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
-  GLuint targetFramebuffer_ = 0, targetBuffer_ = 0;  // an offscreen device's stand-in window
-  int targetWidth_ = 0, targetHeight_ = 0;
-  GLuint sampler_ = 0;  // 0 when sampler objects are missing: parameters go on the texture
-  GLuint whiteTexture_ = 0;
-  GLint maxLights_ = 8;
+  GLuint copyFramebuffer_ = 0;  // a texture attached for back-buffer copies and mip levels
+  GLuint presentFramebuffer_ = 0, presentColor_ = 0;  // the offscreen present target
+  int presentWidth_ = 0, presentHeight_ = 0;
+  GLuint sampler_ = 0;
+  GLuint uniformBuffer_ = 0;
+  GLuint screenArray_ = 0, screenBuffer_ = 0, worldArray_ = 0, worldBuffer_ = 0, emptyArray_ = 0;
+  size_t screenOffset_ = 0, worldOffset_ = 0;
+  size_t uniformOffset_ = 0, uniformAlign_ = 256;
+  GLuint mipProgram_ = 0;
   GLint maxTextureSize_ = 2048;
-  bool depthClamp_ = false;
   uint32_t errorCount_ = 0;
+  PresentSettings present_;
+  FrameCounters counters_;
+  bool presented_ = false;
 
   Snapshot want_{};     // as the caller last set them
-  Snapshot applied_{};  // as GL holds them
+  Snapshot applied_{};  // the fixed GL state last set (blend, depth, cull)
   bool appliedValid_ = false;
   Matrix transforms_[3]{};
   Material material_{};
   std::map<uint32_t, Light> lights_;
   std::map<uint32_t, bool> lightOn_;
 
-  // What GL currently holds, so draws only touch what changed.
-  Pass pass_ = Pass::None;
+  FrameBlock block_{};
+  bool blockDirty_ = true;
   bool matricesDirty_ = true;
   bool lightsDirty_ = true;
-  bool materialDirty_ = true;
-  bool samplerDirty_ = true;
-  bool colorMaterialOn_ = false;
+  uint32_t activeLights_ = 0;
+  bool localLights_ = false;
+  uint64_t boundProgramKey_ = ~0ull;
+  GLuint boundProgram_ = 0;
   GLuint boundTexture_ = ~0u;
+  bool samplerValid_ = false;
+  uint32_t samplerState_[5] = {};
+  bool blockValid_ = false;  // false: every cached value below is stale
+  uint32_t blockAlphaRef_ = ~0u;
+  uint32_t blockFog_[4] = {~0u, ~0u, ~0u, ~0u};
+  uint32_t blockAmbient_ = ~0u;
 
+  std::unordered_map<uint64_t, Program> programs_;
   uint32_t nextId_ = 1;
   std::map<TextureId, GLTexture> textures_;
   std::map<MeshId, GLMesh> meshes_;
   Batch batch_;
 };
 
+constexpr size_t kStreamBytes = size_t{4} << 20;
+constexpr size_t kUniformRingBytes = size_t{1} << 20;
+
 GLDevice::~GLDevice() {
   if (context_) {
     MakeCurrent();
     for (auto& [id, t] : textures_) glDeleteTextures(1, &t.name);
     for (auto& [id, m] : meshes_) {
+      glDeleteVertexArrays(1, &m.vertexArray);
       glDeleteBuffers(1, &m.vertexBuffer);
       glDeleteBuffers(1, &m.indexBuffer);
     }
-    if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
+    for (auto& [key, p] : programs_) glDeleteProgram(p.name);
+    if (mipProgram_) glDeleteProgram(mipProgram_);
+    const GLuint arrays[] = {screenArray_, worldArray_, emptyArray_};
+    glDeleteVertexArrays(3, arrays);
+    const GLuint buffers[] = {screenBuffer_, worldBuffer_, uniformBuffer_};
+    glDeleteBuffers(3, buffers);
     if (sampler_) glDeleteSamplers(1, &sampler_);
-    if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
-    if (colorBuffer_) glDeleteRenderbuffers(1, &colorBuffer_);
-    if (depthBuffer_) glDeleteRenderbuffers(1, &depthBuffer_);
-    if (targetFramebuffer_) glDeleteFramebuffers(1, &targetFramebuffer_);
-    if (targetBuffer_) glDeleteRenderbuffers(1, &targetBuffer_);
+    const GLuint framebuffers[] = {framebuffer_, copyFramebuffer_, presentFramebuffer_};
+    glDeleteFramebuffers(3, framebuffers);
+    const GLuint renderbuffers[] = {colorBuffer_, depthBuffer_, presentColor_};
+    glDeleteRenderbuffers(3, renderbuffers);
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(context_);
   }
@@ -394,36 +638,205 @@ void GLDevice::CheckErrors(const char* where) {
   }
 }
 
-bool GLDevice::Init(std::string* error) {
+GLuint GLDevice::Compile(GLenum type, const std::string& defines, const char* body, std::string* log) {
+  const std::string head = es_ ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                               : "#version 330 core\n";
+  const std::string source = head + defines + kCommonSource + body;
+  const char* text = source.c_str();
+  const GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char info[2048] = {};
+    glGetShaderInfoLog(shader, sizeof info - 1, nullptr, info);
+    if (log) *log = info;
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+GLuint GLDevice::Link(const std::string& defines, const char* vertex, const char* fragment, std::string* log) {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, defines, vertex, log);
+  const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, defines, fragment, log) : 0;
+  if (!fs) {
+    if (vs) glDeleteShader(vs);
+    return 0;
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char info[2048] = {};
+    glGetProgramInfoLog(program, sizeof info - 1, nullptr, info);
+    if (log) *log = info;
+    glDeleteProgram(program);
+    return 0;
+  }
+  const GLuint block = glGetUniformBlockIndex(program, "Frame");
+  if (block != GL_INVALID_INDEX) glUniformBlockBinding(program, block, 0);
+  glUseProgram(program);
+  const GLint sampler = glGetUniformLocation(program, "u_texture");
+  if (sampler >= 0) glUniform1i(sampler, 0);
+  boundProgram_ = program;
+  boundProgramKey_ = ~0ull;
+  return program;
+}
+
+// Stage operations as the shader numbers them; a select of an unknown argument
+// reads the diffuse colour.
+uint32_t OpCode(uint32_t op) {
+  switch (static_cast<TextureOp>(op)) {
+    case TextureOp::Disable: return 1;
+    case TextureOp::SelectArg1: return 2;
+    case TextureOp::SelectArg2: return 3;
+    case TextureOp::Modulate: return 4;
+    case TextureOp::Modulate2x: return 5;
+    case TextureOp::Add: return 6;
+  }
+  return 1;
+}
+
+VariantKey GLDevice::KeyFor(Pass pass, const Snapshot& s) const {
+  VariantKey k;
+  k.pass = static_cast<uint32_t>(pass);
+  const bool world = pass != Pass::Screen;
+  const bool lit = world && RS(s, RenderState::Lighting) != 0;
+  // Lit without a light (15) still takes the lit colour: ambient and emissive.
+  k.lights = lit ? (activeLights_ ? activeLights_ : 15) : 0;
+  k.localLights = lit && localLights_;
+  k.specular = lit && activeLights_ > 0 && RS(s, RenderState::SpecularEnable) != 0;
+  if (world && RS(s, RenderState::FogEnable)) {
+    uint32_t mode = RS(s, RenderState::FogTableMode);
+    k.tableFog = mode != static_cast<uint32_t>(FogMode::None);
+    if (!k.tableFog) mode = RS(s, RenderState::FogVertexMode);
+    k.fog = mode <= static_cast<uint32_t>(FogMode::Linear) ? mode : 0;
+    if (!k.fog) k.tableFog = false;
+  }
+  k.textured = textures_.count(s.texture) != 0;
+  k.flat = static_cast<ShadeMode>(RS(s, RenderState::ShadeMode)) == ShadeMode::Flat;
+  k.colorOp = OpCode(TS(s, TextureStageState::ColorOp));
+  if (k.colorOp != 1) {
+    k.colorArg1 = TS(s, TextureStageState::ColorArg1) == 2 ? 2 : 0;
+    k.colorArg2 = TS(s, TextureStageState::ColorArg2) == 2 ? 2 : 0;
+    k.alphaOp = OpCode(TS(s, TextureStageState::AlphaOp));
+    if (k.alphaOp != 1) {
+      k.alphaArg1 = TS(s, TextureStageState::AlphaArg1) == 2 ? 2 : 0;
+      k.alphaArg2 = TS(s, TextureStageState::AlphaArg2) == 2 ? 2 : 0;
+    }
+  } else {
+    k.alphaOp = 1;
+  }
+  // Operations that read no texture need none.
+  auto reads = [](uint32_t op, uint32_t a1, uint32_t a2) {
+    return (op == 2 && a1 == 2) || (op == 3 && a2 == 2) || (op >= 4 && (a1 == 2 || a2 == 2));
+  };
+  if (!reads(k.colorOp, k.colorArg1, k.colorArg2) && !reads(k.alphaOp, k.alphaArg1, k.alphaArg2)) k.textured = false;
+  if (RS(s, RenderState::AlphaTestEnable)) {
+    const uint32_t f = RS(s, RenderState::AlphaFunc);
+    k.alphaFunc = f >= 1 && f <= 7 ? f : 0;  // Always (or unknown) tests nothing
+  }
+  return k;
+}
+
+const GLDevice::Program* GLDevice::ProgramFor(const VariantKey& key) {
+  const uint64_t packed = key.Pack();
+  auto it = programs_.find(packed);
+  if (it != programs_.end()) return &it->second;
+  char defines[512];
+  std::snprintf(defines, sizeof defines,
+                "#define PASS %u\n#define LIT %d\n#define LIGHTS %u\n#define LOCAL_LIGHTS %d\n#define SPECULAR %d\n#define FOG %u\n"
+                "#define TABLE_FOG %d\n#define TEXTURED %d\n#define SHADE %s\n#define COLOR_OP %u\n"
+                "#define COLOR_ARG1 %u\n#define COLOR_ARG2 %u\n#define ALPHA_OP %u\n#define ALPHA_ARG1 %u\n"
+                "#define ALPHA_ARG2 %u\n#define ALPHA_FUNC %u\n",
+                key.pass, key.lights != 0, key.lights == 15 ? 0u : key.lights, key.localLights, key.specular, key.fog, key.tableFog,
+                key.textured, key.flat ? "flat" : "smooth", key.colorOp, key.colorArg1, key.colorArg2, key.alphaOp,
+                key.alphaArg1, key.alphaArg2, key.alphaFunc);
+  // The warm-up at start is meant to cover every variant the game draws with.
+  if (presented_) DebugOutput("a shader variant was built during a frame: " + std::to_string(packed));
+  std::string log;
+  Program p;
+  p.name = Link(defines, kVertexSource, kFragmentSource, &log);
+  if (!p.name) {
+    ++errorCount_;
+    DebugOutput("cannot build a shader variant: " + log);
+  }
+  return &programs_.emplace(packed, p).first->second;
+}
+
+// The variants the game draws with, built before the first frame so that no
+// frame waits for a compiler: sprites and text (blended, alpha-tested, with and
+// without a texture), the lit and fogged stage and models.
+void GLDevice::WarmPrograms() {
+  Snapshot s = want_;
+  s.texture = 0;
+  auto set = [&s](RenderState r, uint32_t v) { s.rs[static_cast<size_t>(r)] = v; };
+  auto stage = [&s](TextureStageState t, uint32_t v) { s.ts[static_cast<size_t>(t)] = v; };
+  stage(TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::Modulate));
+  set(RenderState::AlphaTestEnable, 1);
+  set(RenderState::AlphaFunc, static_cast<uint32_t>(CompareFunc::NotEqual));
+  const uint32_t savedLights = activeLights_;
+  for (uint32_t lights : {0u, 1u, 2u})
+    for (uint32_t specular : {0u, 1u})
+      for (uint32_t fog : {0u, 1u})
+        for (Pass pass : {Pass::Screen, Pass::World, Pass::Mesh})
+          for (uint32_t lighting : {0u, 1u}) {
+            activeLights_ = lights;
+            set(RenderState::SpecularEnable, specular);
+            set(RenderState::FogEnable, fog);
+            set(RenderState::FogVertexMode, static_cast<uint32_t>(FogMode::Linear));
+            set(RenderState::Lighting, lighting);
+            for (bool textured : {false, true}) {
+              VariantKey k = KeyFor(pass, s);
+              k.textured = textured;
+              ProgramFor(k);
+            }
+          }
+  activeLights_ = savedLights;
+}
+
+bool GLDevice::Init(GLApi api, int presentWidth, int presentHeight, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
   };
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-  context_ = SDL_GL_CreateContext(window_);
-  if (!context_) return fail(std::string("cannot create an OpenGL context: ") + SDL_GetError());
+  // Desktop 3.3 core first, then ES 3.0 (unless one was asked for).
+  std::string reasons;
+  for (GLApi attempt : {GLApi::Desktop, GLApi::ES}) {
+    if (api != GLApi::Auto && api != attempt) continue;
+    const bool es = attempt == GLApi::ES;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, es ? 0 : SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    context_ = SDL_GL_CreateContext(window_);
+    if (context_) {
+      es_ = es;
+      break;
+    }
+    reasons += std::string(reasons.empty() ? "" : "; ") + (es ? "OpenGL ES 3.0: " : "OpenGL 3.3 core: ") +
+               SDL_GetError();
+  }
+  if (!context_) return fail("cannot create an OpenGL context (" + reasons + ")");
   if (SDL_GL_MakeCurrent(window_, context_) != 0)
     return fail(std::string("cannot use the OpenGL context: ") + SDL_GetError());
-
-  if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 30)
-    return fail("OpenGL 3.0 or later is needed (found " + std::to_string(epoxy_gl_version() / 10) + "." +
-                std::to_string(epoxy_gl_version() % 10) + ")");
-  if (epoxy_gl_version() >= 32) {
-    GLint mask = 0;
-    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
-    if (!(mask & GL_CONTEXT_COMPATIBILITY_PROFILE_BIT))
-      return fail("the OpenGL context has no fixed-function pipeline (core profile only)");
-  }
-  // Vertex colours go to GL as they lie in memory (blue, green, red, alpha).
-  if (epoxy_gl_version() < 32 && !epoxy_has_gl_extension("GL_ARB_vertex_array_bgra"))
-    return fail("OpenGL lacks vertex colours in BGRA order (GL_ARB_vertex_array_bgra)");
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  context_info_ = {es_ ? "gl" : "gl", es_ ? "es" : "core", version ? version : ""};
+  if (es_) context_info_.api = "gles";
+  GLint major = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  if (major < 3) return fail("OpenGL 3.3 or OpenGL ES 3.0 is needed (found " + context_info_.version + ")");
   while (glGetError() != GL_NO_ERROR) {
   }
 
-  glGetIntegerv(GL_MAX_LIGHTS, &maxLights_);
-  depthClamp_ = epoxy_gl_version() >= 32 || epoxy_has_gl_extension("GL_ARB_depth_clamp");
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
-
   glGenRenderbuffers(1, &colorBuffer_);
   glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
   // No alpha channel, like a display-format back buffer: destination alpha and
@@ -438,81 +851,98 @@ bool GLDevice::Init(std::string* error) {
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     return fail("the 640x480 offscreen picture with a 16-bit depth buffer is not supported");
-  glViewport(0, 0, kWidth, kHeight);
-  glDepthRange(0.0, 1.0);
-
-  if (epoxy_gl_version() >= 33 || epoxy_has_gl_extension("GL_ARB_sampler_objects")) {
-    glGenSamplers(1, &sampler_);
-    glBindSampler(0, sampler_);
+  glGenFramebuffers(1, &copyFramebuffer_);
+  if (presentWidth > 0 && presentHeight > 0) {
+    if (presentWidth > 8192 || presentHeight > 8192) return fail("the present target is larger than 8192x8192");
+    presentWidth_ = presentWidth;
+    presentHeight_ = presentHeight;
+    glGenRenderbuffers(1, &presentColor_);
+    glBindRenderbuffer(GL_RENDERBUFFER, presentColor_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, presentWidth, presentHeight);
+    glGenFramebuffers(1, &presentFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, presentFramebuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, presentColor_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      return fail("the offscreen present target is not supported");
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   }
+  glViewport(0, 0, kWidth, kHeight);
 
+  glGenSamplers(1, &sampler_);
+  glBindSampler(0, sampler_);
   glActiveTexture(GL_TEXTURE0);
-  glEnable(GL_TEXTURE_2D);
-  // Stage 0 without a texture samples opaque white, so Modulate leaves the
-  // diffuse colour as it is.
-  const uint8_t white[4] = {255, 255, 255, 255};
-  glGenTextures(1, &whiteTexture_);
-  glBindTexture(GL_TEXTURE_2D, whiteTexture_);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  boundTexture_ = whiteTexture_;
 
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+  GLint align = 256;
+  glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
+  uniformAlign_ = static_cast<size_t>(std::max(align, 16));
+  glGenBuffers(1, &uniformBuffer_);
+  glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffer_);
+  glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(kUniformRingBytes), nullptr, GL_STREAM_DRAW);
+
+  // One vertex array per format, each over its own streamed buffer.
+  auto stream = [](GLuint& array, GLuint& buffer, GLint positionSize, size_t stride, size_t color, size_t uv) {
+    glGenVertexArrays(1, &array);
+    glBindVertexArray(array);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kStreamBytes), nullptr, GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, positionSize, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
+                          reinterpret_cast<const void*>(color));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), reinterpret_cast<const void*>(uv));
+  };
+  stream(screenArray_, screenBuffer_, 4, sizeof(ScreenVertex), offsetof(ScreenVertex, color),
+         offsetof(ScreenVertex, u));
+  stream(worldArray_, worldBuffer_, 3, sizeof(Vertex3D), offsetof(Vertex3D, color), offsetof(Vertex3D, u));
+  glGenVertexArrays(1, &emptyArray_);
+  glBindVertexArray(0);
+
+  std::string log;
+  mipProgram_ = Link("#define FOG 0\n", kMipVertexSource, kMipFragmentSource, &log);
+  if (!mipProgram_) return fail("cannot build the device's shaders: " + log);
 
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glDisable(GL_DITHER);
-  glDisable(GL_MULTISAMPLE);
   glFrontFace(GL_CCW);
   glDepthFunc(GL_LEQUAL);
-  // The specular viewer must be the eye itself, and specular light is added
-  // after texturing.
-  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
-  glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
-  glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
-  // Flat shading takes the first vertex's colour.
-  if (epoxy_gl_version() >= 32 || epoxy_has_gl_extension("GL_ARB_provoking_vertex"))
-    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+#if !defined(__EMSCRIPTEN__)
+  if (!es_) glEnable(GL_PROGRAM_POINT_SIZE);  // ES always takes the shader's point size
+#endif
 
   for (size_t i = 0; i < kRenderStateCount; ++i) want_.rs[i] = DefaultRenderState(static_cast<RenderState>(i));
   for (size_t i = 0; i < kTextureStageStateCount; ++i)
     want_.ts[i] = DefaultTextureStageState(static_cast<TextureStageState>(i));
-  ApplySnapshot(want_);
   for (Matrix& m : transforms_) MatrixIdentity(&m);
+  ApplyFixedState(want_);
+  WarmPrograms();
+  if (errorCount_) return fail("cannot build the device's shaders (see the debug output)");
 
-  if (window_ && !ownsWindow_) SDL_GL_SetSwapInterval(1);  // present in step with the display
+  if (window_ && !ownsWindow_) SDL_GL_SetSwapInterval(present_.vsync ? 1 : 0);
 
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glClearColor(0, 0, 0, 1);
-  glClearDepth(1.0);
+  ClearDepth(1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const GLenum e = glGetError();
   if (e != GL_NO_ERROR) return fail("OpenGL set-up failed (error " + std::to_string(e) + ")");
   return true;
 }
 
-bool GLDevice::InitPresentTarget(int width, int height, std::string* error) {
-  MakeCurrent();
-  glGenRenderbuffers(1, &targetBuffer_);
-  glBindRenderbuffer(GL_RENDERBUFFER, targetBuffer_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, width, height);
-  glGenFramebuffers(1, &targetFramebuffer_);
-  glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, targetBuffer_);
-  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  if (!complete || glGetError() != GL_NO_ERROR) {
-    if (error) *error = "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " present target";
-    return false;
+// Desktop 3.3 has only the double form, OpenGL ES only the float one.
+void GLDevice::ClearDepth(float z) {
+#if !defined(__EMSCRIPTEN__)
+  if (!es_) {
+    glClearDepth(z);
+    return;
   }
-  targetWidth_ = width;
-  targetHeight_ = height;
-  return true;
+#endif
+  glClearDepthf(z);
 }
 
 void GLDevice::BeginScene() {
@@ -536,52 +966,65 @@ void GLDevice::Clear(uint32_t flags, Color color, float z) {
     mask |= GL_COLOR_BUFFER_BIT;
   }
   if (flags & ClearZBuffer) {
-    glClearDepth(std::clamp(z, 0.0f, 1.0f));
+    ClearDepth(std::clamp(z, 0.0f, 1.0f));
     mask |= GL_DEPTH_BUFFER_BIT;
   }
   if (!mask) return;
   // Clearing ignores the depth-write state.
   glDepthMask(GL_TRUE);
   glClear(mask);
-  glDepthMask(RS(RenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
+  glDepthMask(appliedValid_ && RS(applied_, RenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
+}
+
+PresentRect PresentRectForImpl(PresentFilter filter, int w, int h) {
+  if (filter == PresentFilter::SharpInteger) {
+    const int n = std::max(1, std::min(w / kWidth, h / kHeight));
+    return {(w - kWidth * n) / 2, (h - kHeight * n) / 2, kWidth * n, kHeight * n};
+  }
+  return LetterboxRect(w, h);
+}
+
+// One blit of the picture into the target (turned over: framebuffer row 0 is
+// the top, the target's row 0 the bottom), nearest for the sharp filters; only
+// the bars around it are cleared.
+void GLDevice::PresentInto(GLuint target, int w, int h) {
+  const PresentRect r = PresentRectForImpl(present_.filter, w, h);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  if (r.width != w || r.height != h) {
+    glClearColor(0, 0, 0, 1);
+    glEnable(GL_SCISSOR_TEST);
+    auto bar = [](int x, int y, int bw, int bh) {
+      if (bw <= 0 || bh <= 0) return;
+      glScissor(x, y, bw, bh);
+      glClear(GL_COLOR_BUFFER_BIT);
+    };
+    bar(0, 0, r.x, h);
+    bar(r.x + r.width, 0, w - r.x - r.width, h);
+    bar(r.x, 0, r.width, h - r.y - r.height);
+    bar(r.x, h - r.y, r.width, r.y);
+    glDisable(GL_SCISSOR_TEST);
+  }
+  const bool sharp = present_.filter != PresentFilter::Smooth || (r.width == kWidth && r.height == kHeight);
+  const int y0 = h - r.y - r.height;  // the target's rows count from the bottom
+  glBlitFramebuffer(0, 0, kWidth, kHeight, r.x, y0 + r.height, r.x + r.width, y0, GL_COLOR_BUFFER_BIT,
+                    sharp ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
 }
 
 bool GLDevice::Present() {
   MakeCurrent();
   Flush();
   bool lost = false;
-  if (targetFramebuffer_) {
-    // The same scaled copy a window of this size gets.
-    const int w = targetWidth_, h = targetHeight_;
-    const PresentRect r = LetterboxRect(w, h);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFramebuffer_);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-    if (r.width != w || r.height != h) {
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT);
-    }
-    glBlitFramebuffer(0, 0, kWidth, kHeight, r.x, r.y + r.height, r.x + r.width, r.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glFinish();
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  } else if (!ownsWindow_ && window_) {
+  if (!ownsWindow_ && window_) {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     if (w > 0 && h > 0) {
-      const PresentRect r = LetterboxRect(w, h);
-      const int x0 = r.x, y0 = r.y, dw = r.width, dh = r.height;
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-      // Only bars need clearing: the picture covers the rest.
-      if (dw != w || dh != h) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-      }
-      // Framebuffer row 0 is the top of the picture, the window's bottom row is row 0.
-      glBlitFramebuffer(0, 0, kWidth, kHeight, x0, y0 + dh, x0 + dw, y0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+      PresentInto(0, w, h);
       SDL_GL_SwapWindow(window_);
-      glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     }
   } else {
+    if (presentFramebuffer_) PresentInto(presentFramebuffer_, presentWidth_, presentHeight_);
     // Nobody looks at an offscreen frame; finishing it here keeps a headless
     // run from queueing frames without bound.
     glFinish();
@@ -596,7 +1039,40 @@ bool GLDevice::Present() {
       DebugOutput("OpenGL error " + std::to_string(e) + " in Present");
     }
   }
+  counters_ = {};
+  presented_ = true;
   return !lost;
+}
+
+bool GLDevice::ReadPresent(std::vector<uint8_t>& rgba, int& width, int& height) {
+  if (!presentFramebuffer_) return false;
+  MakeCurrent();
+  width = presentWidth_;
+  height = presentHeight_;
+  std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, presentFramebuffer_);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  rgba.resize(rows.size());
+  const size_t stride = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(rgba.data() + static_cast<size_t>(y) * stride,
+                rows.data() + static_cast<size_t>(height - 1 - y) * stride, stride);
+  CheckErrors("ReadPresentTarget");
+  return true;
+}
+
+void GLDevice::SetPresentSettings(const PresentSettings& s) {
+  PresentSettings next = s;
+  next.internalScale = 1;  // the picture is drawn at 640x480
+  if (next.filter != PresentFilter::SharpFit && next.filter != PresentFilter::SharpInteger)
+    next.filter = PresentFilter::Smooth;
+  const bool vsyncChanged = next.vsync != present_.vsync;
+  present_ = next;
+  if (vsyncChanged && window_ && !ownsWindow_ && context_) {
+    MakeCurrent();
+    SDL_GL_SetSwapInterval(present_.vsync ? 1 : 0);
+  }
 }
 
 // A GL context keeps its objects across a failed present; the next frame simply
@@ -608,390 +1084,350 @@ bool GLDevice::Reset() {
 }
 
 void GLDevice::SetRenderState(RenderState state, uint32_t value) {
-  if (state < RenderState::Count) want_.rs[static_cast<size_t>(state)] = value;
+  if (state >= RenderState::Count) return;
+  uint32_t& slot = want_.rs[static_cast<size_t>(state)];
+  if (slot != value) ++counters_.stateChanges;
+  slot = value;
 }
 
 uint32_t GLDevice::GetRenderState(RenderState state) const {
   return state < RenderState::Count ? want_.rs[static_cast<size_t>(state)] : 0;
 }
 
-void GLDevice::ApplySnapshot(const Snapshot& s) {
-  if (appliedValid_ && s == applied_) return;
-  const Snapshot old = applied_;
-  const bool all = !appliedValid_;
-  applied_ = s;
-  appliedValid_ = true;
-  for (size_t i = 0; i < kRenderStateCount; ++i)
-    if (all || old.rs[i] != s.rs[i]) ApplyRenderState(static_cast<RenderState>(i));
-  bool combiner = all;
-  for (size_t i = 0; i < kTextureStageStateCount; ++i) {
-    if (!all && old.ts[i] == s.ts[i]) continue;
-    if (static_cast<TextureStageState>(i) <= TextureStageState::AlphaArg2)
-      combiner = true;
-    else
-      samplerDirty_ = true;
-  }
-  if (combiner) ApplyCombiner();
-}
-
-void GLDevice::ApplyRenderState(RenderState state) {
-  auto enable = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
-  switch (state) {
-    case RenderState::ZEnable:
-      enable(GL_DEPTH_TEST, RS(state) != 0);
-      break;
-    case RenderState::ZWriteEnable:
-      glDepthMask(RS(state) ? GL_TRUE : GL_FALSE);
-      break;
-    case RenderState::AlphaBlendEnable:
-      enable(GL_BLEND, RS(state) != 0);
-      break;
-    case RenderState::SrcBlend:
-    case RenderState::DestBlend: {
-      bool okSrc, okDest;
-      const GLenum src = BlendFactorGL(RS(RenderState::SrcBlend), okSrc);
-      const GLenum dest = BlendFactorGL(RS(RenderState::DestBlend), okDest);
-      if (okSrc && okDest) glBlendFunc(src, dest);
-      break;
-    }
-    case RenderState::AlphaTestEnable:
-      enable(GL_ALPHA_TEST, RS(state) != 0);
-      break;
-    case RenderState::AlphaFunc:
-    case RenderState::AlphaRef:
-      glAlphaFunc(CompareGL(RS(RenderState::AlphaFunc)),
-                  static_cast<float>(std::min<uint32_t>(RS(RenderState::AlphaRef), 255)) / 255.0f);
-      break;
-    case RenderState::CullMode:
-      // Screen y runs down while GL's window y runs up, so a triangle that winds
-      // counter-clockwise on screen winds clockwise for GL.
-      switch (static_cast<CullMode>(RS(state))) {
-        case CullMode::CounterClockwise:
-          glEnable(GL_CULL_FACE);
-          glCullFace(GL_BACK);
-          break;
-        case CullMode::Clockwise:
-          glEnable(GL_CULL_FACE);
-          glCullFace(GL_FRONT);
-          break;
-        default:
-          glDisable(GL_CULL_FACE);
-          break;
-      }
-      break;
-    case RenderState::FillMode:
-      switch (static_cast<FillMode>(RS(state))) {
-        case FillMode::Point: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
-        case FillMode::Wireframe: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
-        default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
-      }
-      break;
-    case RenderState::ShadeMode:
-      glShadeModel(static_cast<ShadeMode>(RS(state)) == ShadeMode::Flat ? GL_FLAT : GL_SMOOTH);
-      break;
-    case RenderState::Lighting:
-      if (pass_ != Pass::Screen) enable(GL_LIGHTING, RS(state) != 0);
-      break;
-    case RenderState::SpecularEnable:
-      materialDirty_ = true;
-      break;
-    case RenderState::Ambient: {
-      float c[4];
-      ColorFloats(RS(state), c);
-      glLightModelfv(GL_LIGHT_MODEL_AMBIENT, c);
-      break;
-    }
-    case RenderState::FogColor: {
-      float c[4];
-      ColorFloats(RS(state), c);
-      glFogfv(GL_FOG_COLOR, c);
-      break;
-    }
-    case RenderState::FogEnable:
-    case RenderState::FogVertexMode:
-    case RenderState::FogTableMode:
-      ApplyFogEnable();
-      break;
-    case RenderState::FogStart:
-      glFogf(GL_FOG_START, BitsFloat(RS(state)));
-      break;
-    case RenderState::FogEnd:
-      glFogf(GL_FOG_END, BitsFloat(RS(state)));
-      break;
-    case RenderState::FogDensity:
-      glFogf(GL_FOG_DENSITY, BitsFloat(RS(state)));
-      break;
-    case RenderState::Count:
-      break;
-  }
-}
-
-// Fog needs a mode; table (per-pixel) fog wins over vertex fog when both are set.
-// Pre-transformed vertices are drawn without fog.
-void GLDevice::ApplyFogEnable() {
-  uint32_t mode = RS(RenderState::FogTableMode);
-  const bool table = mode != static_cast<uint32_t>(FogMode::None);
-  if (!table) mode = RS(RenderState::FogVertexMode);
-  GLenum glMode = 0;
-  switch (static_cast<FogMode>(mode)) {
-    case FogMode::Linear: glMode = GL_LINEAR; break;
-    case FogMode::Exp: glMode = GL_EXP; break;
-    case FogMode::Exp2: glMode = GL_EXP2; break;
-    case FogMode::None: break;
-  }
-  const bool on = RS(RenderState::FogEnable) != 0 && glMode != 0 && pass_ != Pass::Screen;
-  if (glMode) {
-    glFogi(GL_FOG_MODE, static_cast<GLint>(glMode));
-    glHint(GL_FOG_HINT, table ? GL_NICEST : GL_FASTEST);
-  }
-  on ? glEnable(GL_FOG) : glDisable(GL_FOG);
-}
-
 void GLDevice::SetTextureStageState(TextureStageState state, uint32_t value) {
-  if (state < TextureStageState::Count) want_.ts[static_cast<size_t>(state)] = value;
+  if (state >= TextureStageState::Count) return;
+  uint32_t& slot = want_.ts[static_cast<size_t>(state)];
+  if (slot != value) ++counters_.stateChanges;
+  slot = value;
 }
 
 uint32_t GLDevice::GetTextureStageState(TextureStageState state) const {
   return state < TextureStageState::Count ? want_.ts[static_cast<size_t>(state)] : 0;
 }
 
-void GLDevice::ApplyCombiner() {
-  // One channel group (colour or alpha) of stage 0.
-  auto channel = [](uint32_t op, uint32_t arg1, uint32_t arg2, GLenum combine, GLenum src0, GLenum src1,
-                    GLenum scale) {
-    GLenum mode = GL_REPLACE;
-    GLenum a = TextureArgGL(arg1), b = TextureArgGL(arg2);
-    float factor = 1.0f;
-    switch (static_cast<TextureOp>(op)) {
-      case TextureOp::SelectArg1: break;
-      case TextureOp::SelectArg2: a = b; break;
-      case TextureOp::Modulate: mode = GL_MODULATE; break;
-      case TextureOp::Modulate2x:
-        mode = GL_MODULATE;
-        factor = 2.0f;
+// The states GL itself holds: depth, blending, culling, fill.
+void GLDevice::ApplyFixedState(const Snapshot& s) {
+  const bool all = !appliedValid_;
+  auto changed = [&](RenderState r) { return all || RS(applied_, r) != RS(s, r); };
+  auto enable = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
+  if (changed(RenderState::ZEnable)) enable(GL_DEPTH_TEST, RS(s, RenderState::ZEnable) != 0);
+  if (changed(RenderState::ZWriteEnable)) glDepthMask(RS(s, RenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
+  if (changed(RenderState::AlphaBlendEnable)) enable(GL_BLEND, RS(s, RenderState::AlphaBlendEnable) != 0);
+  if (changed(RenderState::SrcBlend) || changed(RenderState::DestBlend)) {
+    bool okSrc, okDest;
+    const GLenum src = BlendFactorGL(RS(s, RenderState::SrcBlend), okSrc);
+    const GLenum dest = BlendFactorGL(RS(s, RenderState::DestBlend), okDest);
+    if (okSrc && okDest) glBlendFunc(src, dest);
+  }
+  if (changed(RenderState::CullMode)) {
+    // Screen y runs down while GL's window y runs up, so a triangle that winds
+    // counter-clockwise on screen winds clockwise for GL.
+    switch (static_cast<CullMode>(RS(s, RenderState::CullMode))) {
+      case CullMode::CounterClockwise:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
         break;
-      case TextureOp::Add: mode = GL_ADD; break;
-      default: a = GL_PREVIOUS; break;  // disabled: the diffuse colour passes
+      case CullMode::Clockwise:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        break;
+      default:
+        glDisable(GL_CULL_FACE);
+        break;
     }
-    glTexEnvi(GL_TEXTURE_ENV, combine, static_cast<GLint>(mode));
-    glTexEnvi(GL_TEXTURE_ENV, src0, static_cast<GLint>(a));
-    glTexEnvi(GL_TEXTURE_ENV, src1, static_cast<GLint>(b));
-    glTexEnvf(GL_TEXTURE_ENV, scale, factor);
-  };
-  const bool stageOff = static_cast<TextureOp>(TS(TextureStageState::ColorOp)) == TextureOp::Disable;
-  channel(TS(TextureStageState::ColorOp), TS(TextureStageState::ColorArg1), TS(TextureStageState::ColorArg2),
-          GL_COMBINE_RGB, GL_SRC0_RGB, GL_SRC1_RGB, GL_RGB_SCALE);
-  channel(stageOff ? static_cast<uint32_t>(TextureOp::Disable) : TS(TextureStageState::AlphaOp),
-          TS(TextureStageState::AlphaArg1), TS(TextureStageState::AlphaArg2), GL_COMBINE_ALPHA, GL_SRC0_ALPHA,
-          GL_SRC1_ALPHA, GL_ALPHA_SCALE);
+  }
+#if !defined(__EMSCRIPTEN__)
+  // OpenGL ES has no point or line fill: polygons are always filled there.
+  if (changed(RenderState::FillMode) && !es_) {
+    switch (static_cast<FillMode>(RS(s, RenderState::FillMode))) {
+      case FillMode::Point: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
+      case FillMode::Wireframe: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
+      default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
+    }
+  }
+#endif
+  applied_ = s;
+  appliedValid_ = true;
 }
 
-void GLDevice::ApplySampler(GLuint textureName) {
-  const bool linearMin = static_cast<TextureFilter>(TS(TextureStageState::MinFilter)) == TextureFilter::Linear;
-  const bool linearMag = static_cast<TextureFilter>(TS(TextureStageState::MagFilter)) == TextureFilter::Linear;
+void GLDevice::ApplySampler(const Snapshot& s) {
+  const uint32_t state[5] = {TS(s, TextureStageState::MinFilter), TS(s, TextureStageState::MagFilter),
+                             TS(s, TextureStageState::MipFilter), TS(s, TextureStageState::AddressU),
+                             TS(s, TextureStageState::AddressV)};
+  if (samplerValid_ && std::memcmp(state, samplerState_, sizeof state) == 0) return;
+  std::memcpy(samplerState_, state, sizeof state);
+  samplerValid_ = true;
+  const bool linearMin = static_cast<TextureFilter>(state[0]) == TextureFilter::Linear;
+  const bool linearMag = static_cast<TextureFilter>(state[1]) == TextureFilter::Linear;
   GLenum minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
-  switch (static_cast<TextureFilter>(TS(TextureStageState::MipFilter))) {
+  switch (static_cast<TextureFilter>(state[2])) {
     case TextureFilter::Point: minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST; break;
     case TextureFilter::Linear: minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR; break;
     case TextureFilter::None: break;
   }
-  const GLint params[4] = {static_cast<GLint>(minFilter), linearMag ? GL_LINEAR : GL_NEAREST,
-                           static_cast<GLint>(AddressGL(TS(TextureStageState::AddressU))),
-                           static_cast<GLint>(AddressGL(TS(TextureStageState::AddressV)))};
-  const GLenum names[4] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
-  for (int i = 0; i < 4; ++i) {
-    if (sampler_)
-      glSamplerParameteri(sampler_, names[i], params[i]);
-    else if (textureName)
-      glTexParameteri(GL_TEXTURE_2D, names[i], params[i]);
-  }
+  glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+  glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
+  glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressGL(state[3])));
+  glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressGL(state[4])));
 }
 
-void GLDevice::SetTransform(Transform which, const Matrix& m) {
-  const uint32_t i = static_cast<uint32_t>(which);
-  if (i >= 3 || std::memcmp(&transforms_[i], &m, sizeof m) == 0) return;
-  MakeCurrent();
-  FlushWorld();
-  transforms_[i] = m;
-  matricesDirty_ = true;
-  if (which == Transform::View) lightsDirty_ = true;  // lights are given in world space
-}
+void SetMatrix(float out[16], const Matrix& m) { std::memcpy(out, &m.m[0][0], sizeof(float) * 16); }
 
-Matrix GLDevice::GetTransform(Transform which) const {
-  const uint32_t i = static_cast<uint32_t>(which);
-  if (i < 3) return transforms_[i];
-  Matrix identity;
-  MatrixIdentity(&identity);
-  return identity;
-}
-
-void GLDevice::SetLight(uint32_t index, const Light& light) {
-  MakeCurrent();
-  FlushWorld();
-  lights_[index] = light;
-  lightsDirty_ = true;
-}
-
-void GLDevice::LightEnable(uint32_t index, bool enable) {
-  MakeCurrent();
-  FlushWorld();
-  lightOn_[index] = enable;
-  lightsDirty_ = true;
-}
-
-void GLDevice::SetMaterial(const Material& material) {
-  if (std::memcmp(&material_, &material, sizeof material) == 0) return;
-  MakeCurrent();
-  FlushWorld();
-  material_ = material;
-  materialDirty_ = true;
-}
-
-// Needs the view (with the eye-space flip) on the model-view stack: GL turns
-// light positions and directions into eye space as they are given.
-void GLDevice::UploadLights() {
-  int slot = 0;
-  for (const auto& [index, on] : lightOn_) {
-    if (!on || slot >= maxLights_) continue;
-    auto it = lights_.find(index);
-    const Light light = it == lights_.end() ? Light{} : it->second;  // never set: white, along +z
-    const GLenum l = GL_LIGHT0 + static_cast<GLenum>(slot++);
-    float c[4];
-    ValueFloats(light.diffuse, c);
-    glLightfv(l, GL_DIFFUSE, c);
-    ValueFloats(light.specular, c);
-    glLightfv(l, GL_SPECULAR, c);
-    ValueFloats(light.ambient, c);
-    glLightfv(l, GL_AMBIENT, c);
-    if (light.type == LightType::Directional) {
-      // GL wants the direction towards the light.
-      const float pos[4] = {-light.direction.x, -light.direction.y, -light.direction.z, 0.0f};
-      glLightfv(l, GL_POSITION, pos);
-      glLightf(l, GL_SPOT_CUTOFF, 180.0f);
-      glLightf(l, GL_CONSTANT_ATTENUATION, 1.0f);
-      glLightf(l, GL_LINEAR_ATTENUATION, 0.0f);
-      glLightf(l, GL_QUADRATIC_ATTENUATION, 0.0f);
-    } else {
-      const float pos[4] = {light.position.x, light.position.y, light.position.z, 1.0f};
-      glLightfv(l, GL_POSITION, pos);
-      const bool noAttenuation = light.attenuation0 == 0 && light.attenuation1 == 0 && light.attenuation2 == 0;
-      glLightf(l, GL_CONSTANT_ATTENUATION, noAttenuation ? 1.0f : light.attenuation0);
-      glLightf(l, GL_LINEAR_ATTENUATION, light.attenuation1);
-      glLightf(l, GL_QUADRATIC_ATTENUATION, light.attenuation2);
-      if (light.type == LightType::Spot) {
-        const float dir[3] = {light.direction.x, light.direction.y, light.direction.z};
-        glLightfv(l, GL_SPOT_DIRECTION, dir);
-        glLightf(l, GL_SPOT_CUTOFF, std::clamp(light.phi * 0.5f * 57.29578f, 0.0f, 90.0f));
-        glLightf(l, GL_SPOT_EXPONENT, std::clamp(light.falloff, 0.0f, 128.0f));
-      } else {
-        glLightf(l, GL_SPOT_CUTOFF, 180.0f);
-      }
-    }
-    glEnable(l);
-  }
-  for (; slot < maxLights_; ++slot) glDisable(GL_LIGHT0 + static_cast<GLenum>(slot));
-  lightsDirty_ = false;
-}
-
-void GLDevice::UploadMaterial() {
-  float c[4];
-  ValueFloats(material_.diffuse, c);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, c);
-  ValueFloats(material_.ambient, c);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, c);
-  const ColorValue none{0, 0, 0, 0};
-  ValueFloats(RS(RenderState::SpecularEnable) ? material_.specular : none, c);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, c);
-  ValueFloats(material_.emissive, c);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, c);
-  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material_.power, 0.0f, 128.0f));
-  materialDirty_ = false;
-}
-
-void GLDevice::Prepare(Pass pass, bool colorMaterial, const Snapshot& state) {
-  const bool screen = pass == Pass::Screen;
-  const bool wasScreen = pass_ == Pass::Screen;
-  const bool switched = screen != wasScreen || pass_ == Pass::None;
-  pass_ = pass;
-  ApplySnapshot(state);
-  if (screen) {
-    if (switched) {
-      LoadMatrix(GL_PROJECTION, ScreenProjection());
-      glMatrixMode(GL_MODELVIEW);
-      glLoadIdentity();
-      glDisable(GL_LIGHTING);
-      glDisable(GL_FOG);
-      // Pre-transformed depth is used as given, never clipped.
-      if (depthClamp_) glEnable(GL_DEPTH_CLAMP);
-    }
-  } else {
-    if (switched || matricesDirty_ || lightsDirty_) {
+// Brings the uniform block up to date for a draw; uploads it only when
+// something in it changed.
+void GLDevice::UpdateBlock(Pass pass, const Snapshot& s) {
+  const bool all = !blockValid_;
+  if (pass != Pass::Screen) {
+    if (matricesDirty_) {
       const Matrix view = Multiply(transforms_[1], FlipZ());
-      if (lightsDirty_) {
-        LoadMatrix(GL_MODELVIEW, view);
-        UploadLights();
-      }
-      LoadMatrix(GL_MODELVIEW, Multiply(transforms_[0], view));
-      LoadMatrix(GL_PROJECTION, Multiply(Multiply(FlipZ(), transforms_[2]), ClipCorrection()));
+      const Matrix worldView = Multiply(transforms_[0], view);
+      Matrix inverse;
+      MatrixInverse(&inverse, &worldView);
+      SetMatrix(block_.worldView, worldView);
+      SetMatrix(block_.invWorldView, inverse);
+      SetMatrix(block_.projection, Multiply(Multiply(FlipZ(), transforms_[2]), ClipCorrection()));
       matricesDirty_ = false;
+      blockDirty_ = true;
     }
-    if (switched) {
-      if (depthClamp_) glDisable(GL_DEPTH_CLAMP);
-      RS(RenderState::Lighting) ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
-      ApplyFogEnable();
+    const uint32_t fog[4] = {RS(s, RenderState::FogColor), RS(s, RenderState::FogStart), RS(s, RenderState::FogEnd),
+                             RS(s, RenderState::FogDensity)};
+    if (all || std::memcmp(fog, blockFog_, sizeof fog) != 0) {
+      std::memcpy(blockFog_, fog, sizeof fog);
+      ColorFloats(fog[0], block_.fogColor);
+      const float start = BitsFloat(fog[1]), end = BitsFloat(fog[2]);
+      block_.fog[0] = start;
+      block_.fog[1] = end;
+      block_.fog[2] = BitsFloat(fog[3]);
+      block_.fog[3] = end != start ? 1.0f / (end - start) : 0.0f;
+      blockDirty_ = true;
     }
+    if (all || RS(s, RenderState::Ambient) != blockAmbient_) {
+      blockAmbient_ = RS(s, RenderState::Ambient);
+      ColorFloats(blockAmbient_, block_.sceneAmbient);
+      blockDirty_ = true;
+    }
+    // The material as the shaders take it: no specular colour while specular is off.
+    const float specular = RS(s, RenderState::SpecularEnable) ? 1.0f : 0.0f;
+    const ColorValue spec{material_.specular.r * specular, material_.specular.g * specular,
+                          material_.specular.b * specular, material_.specular.a * specular};
+    float next[17];
+    ValueFloats(material_.diffuse, next);
+    ValueFloats(material_.ambient, next + 4);
+    ValueFloats(spec, next + 8);
+    ValueFloats(material_.emissive, next + 12);
+    next[16] = std::clamp(material_.power, 0.0f, 128.0f);
+    if (all || std::memcmp(next, block_.matDiffuse, 16 * sizeof(float)) != 0 || next[16] != block_.misc[0]) {
+      std::memcpy(block_.matDiffuse, next, 16);
+      std::memcpy(block_.matAmbient, next + 4, 16);
+      std::memcpy(block_.matSpecular, next + 8, 16);
+      std::memcpy(block_.matEmissive, next + 12, 16);
+      block_.misc[0] = next[16];
+      blockDirty_ = true;
+    }
+    blockValid_ = true;
   }
-  // Lit coloured vertices take their colour as the diffuse material. GL keeps
-  // what colour-material wrote in the material, so it is set again afterwards.
-  const bool wantColorMaterial = colorMaterial && pass == Pass::World && RS(RenderState::Lighting) != 0;
-  if (wantColorMaterial != colorMaterialOn_) {
-    wantColorMaterial ? glEnable(GL_COLOR_MATERIAL) : glDisable(GL_COLOR_MATERIAL);
-    if (!wantColorMaterial) materialDirty_ = true;
-    colorMaterialOn_ = wantColorMaterial;
+  if (RS(s, RenderState::AlphaRef) != blockAlphaRef_) {  // starts at ~0u, which no draw uses
+    blockAlphaRef_ = RS(s, RenderState::AlphaRef);
+    block_.misc[1] = static_cast<float>(std::min<uint32_t>(blockAlphaRef_, 255)) / 255.0f;
+    blockDirty_ = true;
   }
-  if (materialDirty_ && pass != Pass::Screen && RS(RenderState::Lighting)) UploadMaterial();
-  BindTexture(state.texture);
+  if (blockDirty_) {
+    // Each version of the block goes to a new range of a ring, bound there;
+    // the ring is orphaned when full.
+    const size_t size = sizeof block_;
+    uniformOffset_ = (uniformOffset_ + uniformAlign_ - 1) / uniformAlign_ * uniformAlign_;
+    glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffer_);
+    if (uniformOffset_ + size > kUniformRingBytes) {
+      glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(kUniformRingBytes), nullptr, GL_STREAM_DRAW);
+      uniformOffset_ = 0;
+    }
+#if defined(__EMSCRIPTEN__)
+    glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(uniformOffset_), static_cast<GLsizeiptr>(size), &block_);
+#else
+    void* at = glMapBufferRange(GL_UNIFORM_BUFFER, static_cast<GLintptr>(uniformOffset_), static_cast<GLsizeiptr>(size),
+                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (at) {
+      std::memcpy(at, &block_, size);
+      glUnmapBuffer(GL_UNIFORM_BUFFER);
+    }
+#endif
+    glBindBufferRange(GL_UNIFORM_BUFFER, 0, uniformBuffer_, static_cast<GLintptr>(uniformOffset_),
+                      static_cast<GLsizeiptr>(size));
+    uniformOffset_ += size;
+    blockDirty_ = false;
+  }
 }
 
-void GLDevice::BindTextureName(GLuint name) {
-  if (name != boundTexture_) {
-    glBindTexture(GL_TEXTURE_2D, name);
-    boundTexture_ = name;
-    if (!sampler_) samplerDirty_ = true;
+void GLDevice::Prepare(Pass pass, const Snapshot& s) {
+  if (lightsDirty_) {
+    // Lights go to eye space with the view of the time they are used.
+    const Matrix view = Multiply(transforms_[1], FlipZ());
+    uint32_t slot = 0;
+    localLights_ = false;
+    for (const auto& [index, on] : lightOn_) {
+      if (!on || slot >= kMaxLights) continue;
+      auto it = lights_.find(index);
+      const Light light = it == lights_.end() ? Light{} : it->second;  // never set: white, along +z
+      ValueFloats(light.diffuse, block_.lightDiffuse[slot]);
+      ValueFloats(light.specular, block_.lightSpecular[slot]);
+      ValueFloats(light.ambient, block_.lightAmbient[slot]);
+      float* pos = block_.lightPos[slot];
+      if (light.type == LightType::Directional) {
+        Vec3 towards{-light.direction.x, -light.direction.y, -light.direction.z}, eye;
+        Vec3TransformNormal(&eye, &view, &towards);
+        pos[0] = eye.x;
+        pos[1] = eye.y;
+        pos[2] = eye.z;
+        pos[3] = 0.0f;
+        block_.lightSpot[slot][3] = -2.0f;
+      } else {
+        localLights_ = true;
+        Vec3 eye;
+        Vec3TransformPoint(&eye, &view, &light.position);
+        pos[0] = eye.x;
+        pos[1] = eye.y;
+        pos[2] = eye.z;
+        pos[3] = 1.0f;
+        const bool none = light.attenuation0 == 0 && light.attenuation1 == 0 && light.attenuation2 == 0;
+        block_.lightAtten[slot][0] = none ? 1.0f : light.attenuation0;
+        block_.lightAtten[slot][1] = light.attenuation1;
+        block_.lightAtten[slot][2] = light.attenuation2;
+        if (light.type == LightType::Spot) {
+          Vec3 dir;
+          Vec3TransformNormal(&dir, &view, &light.direction);
+          block_.lightSpot[slot][0] = dir.x;
+          block_.lightSpot[slot][1] = dir.y;
+          block_.lightSpot[slot][2] = dir.z;
+          block_.lightSpot[slot][3] = std::cos(std::clamp(light.phi * 0.5f, 0.0f, 1.5707964f));
+          block_.lightSpotExp[slot][0] = std::clamp(light.falloff, 0.0f, 128.0f);
+        } else {
+          block_.lightSpot[slot][3] = -2.0f;
+        }
+      }
+      ++slot;
+    }
+    activeLights_ = slot;
+    lightsDirty_ = false;
+    blockDirty_ = true;
   }
+  ApplyFixedState(s);
+  UpdateBlock(pass, s);
+  const VariantKey key = KeyFor(pass, s);
+  const uint64_t packed = key.Pack();
+  if (packed != boundProgramKey_) {
+    const Program* p = ProgramFor(key);
+    if (p->name != boundProgram_) glUseProgram(p->name);
+    boundProgram_ = p->name;
+    boundProgramKey_ = packed;
+  }
+  if (key.textured) BindTexture(s.texture, s);
 }
 
-void GLDevice::BindTexture(TextureId texture) {
+void GLDevice::BuildMips(GLTexture& t) {
+  // Level by level, each drawn from the one above with every second texel.
+  int levels = 0;
+  for (int w = t.width, h = t.height; w > 1 || h > 1; w = std::max(1, w / 2), h = std::max(1, h / 2)) ++levels;
+  glBindTexture(GL_TEXTURE_2D, t.name);
+  int w = t.width, h = t.height;
+  for (int level = 1; level <= levels; ++level) {
+    w = std::max(1, w / 2);
+    h = std::max(1, h / 2);
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  }
+  glBindSampler(0, 0);
+  glUseProgram(mipProgram_);
+  glBindVertexArray(emptyArray_);
+  glBindFramebuffer(GL_FRAMEBUFFER, copyFramebuffer_);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  w = t.width;
+  h = t.height;
+  for (int level = 1; level <= levels; ++level) {
+    w = std::max(1, w / 2);
+    h = std::max(1, h / 2);
+    // Only the level above is readable while this one is drawn.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, level - 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, level - 1);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.name, level);
+    glViewport(0, 0, w, h);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glViewport(0, 0, kWidth, kHeight);
+  glBindSampler(0, sampler_);
+  glUseProgram(boundProgram_);
+  appliedValid_ = false;  // blending, depth and culling are set again by the next draw
+  t.mipsBuilt = true;
+  CheckErrors("BuildMips");
+}
+
+void GLDevice::BindTexture(TextureId texture, const Snapshot& s) {
   auto it = textures_.find(texture);
-  BindTextureName(it == textures_.end() ? whiteTexture_ : it->second.name);
-  if (samplerDirty_) {
-    ApplySampler(boundTexture_);
-    samplerDirty_ = false;
+  if (it == textures_.end()) return;
+  GLTexture& t = it->second;
+  if (t.wantsMips && !t.mipsBuilt &&
+      static_cast<TextureFilter>(TS(s, TextureStageState::MipFilter)) != TextureFilter::None) {
+    BuildMips(t);
+    ApplyFixedState(s);
+    boundTexture_ = t.name;
   }
+  if (t.name != boundTexture_) {
+    glBindTexture(GL_TEXTURE_2D, t.name);
+    boundTexture_ = t.name;
+  }
+  ApplySampler(s);
+}
+
+// Streams vertices into a buffer that is orphaned when full, so the driver
+// never waits for a draw still reading the old data.
+void GLDevice::DrawArrays(GLenum mode, GLuint vertexArray, GLuint buffer, const void* data, size_t bytes,
+                          size_t stride, size_t& offset, GLsizei count) {
+  glBindVertexArray(vertexArray);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  if (bytes > kStreamBytes) {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
+    glDrawArrays(mode, 0, count);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kStreamBytes), nullptr, GL_STREAM_DRAW);
+    offset = 0;
+  } else {
+    offset = (offset + stride - 1) / stride * stride;
+    if (offset + bytes > kStreamBytes) {
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kStreamBytes), nullptr, GL_STREAM_DRAW);
+      offset = 0;
+    }
+#if defined(__EMSCRIPTEN__)
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
+#else
+    // Unsynchronised: this range is new since the buffer was last orphaned, so
+    // no queued draw reads it, and the driver need not finish those draws first.
+    void* at = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
+                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (at) {
+      std::memcpy(at, data, bytes);
+      glUnmapBuffer(GL_ARRAY_BUFFER);
+    }
+#endif
+    glDrawArrays(mode, static_cast<GLint>(offset / stride), count);
+    offset += bytes;
+  }
+  ++counters_.drawCalls;
 }
 
 void GLDevice::Flush() {
   if (batch_.pass == Pass::None) return;
   const GLenum mode =
       batch_.shape == Shape::Triangles ? GL_TRIANGLES : batch_.shape == Shape::Lines ? GL_LINES : GL_POINTS;
-  glEnableClientState(GL_COLOR_ARRAY);
-  glDisableClientState(GL_NORMAL_ARRAY);
+  Prepare(batch_.pass, batch_.state);
   if (batch_.pass == Pass::Screen) {
-    Prepare(Pass::Screen, false, batch_.state);
-    const ScreenVertex* base = batch_.screen.data();
-    glVertexPointer(4, GL_FLOAT, sizeof(ScreenVertex), &base->x);
-    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(ScreenVertex), &base->color);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(ScreenVertex), &base->u);
-    glDrawArrays(mode, 0, static_cast<GLsizei>(batch_.screen.size()));
+    DrawArrays(mode, screenArray_, screenBuffer_, batch_.screen.data(), batch_.screen.size() * sizeof(ScreenVertex),
+               sizeof(ScreenVertex), screenOffset_, static_cast<GLsizei>(batch_.screen.size()));
   } else {
-    Prepare(Pass::World, true, batch_.state);
-    // No normal: lights add nothing, only ambient and emissive light these.
-    glNormal3f(0.0f, 0.0f, 0.0f);
-    const Vertex3D* base = batch_.world.data();
-    glVertexPointer(3, GL_FLOAT, sizeof(Vertex3D), &base->x);
-    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(Vertex3D), &base->color);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex3D), &base->u);
-    glDrawArrays(mode, 0, static_cast<GLsizei>(batch_.world.size()));
+    DrawArrays(mode, worldArray_, worldBuffer_, batch_.world.data(), batch_.world.size() * sizeof(Vertex3D),
+               sizeof(Vertex3D), worldOffset_, static_cast<GLsizei>(batch_.world.size()));
   }
   batch_.pass = Pass::None;
   batch_.screen.clear();
@@ -1009,10 +1445,13 @@ void GLDevice::DrawPrimitive2D(Primitive type, uint32_t count, const Vertex2D* v
     batch_.shape = shape;
     batch_.state = want_;
   }
-  AppendAsList(batch_.screen, type, n, [vertices](uint32_t i) {
+  const bool flat = static_cast<ShadeMode>(RS(want_, RenderState::ShadeMode)) == ShadeMode::Flat;
+  AppendAsList(batch_.screen, type, n, flat, [vertices](uint32_t i) {
     const Vertex2D& v = vertices[i];
     const float w = (v.rhw > 0.0f && std::isfinite(v.rhw)) ? 1.0f / v.rhw : 1.0f;
-    return ScreenVertex{v.x * w, v.y * w, v.z * w, w, v.color, v.u, v.v};
+    // Pre-transformed depth is used as given, never clipped.
+    const float z = std::clamp(v.z, 0.0f, 1.0f);
+    return ScreenVertex{v.x * w, v.y * w, z * w, w, v.color, v.u, v.v};
   });
 }
 
@@ -1027,7 +1466,8 @@ void GLDevice::DrawPrimitive3D(Primitive type, uint32_t count, const Vertex3D* v
     batch_.shape = shape;
     batch_.state = want_;
   }
-  AppendAsList(batch_.world, type, n, [vertices](uint32_t i) { return vertices[i]; });
+  const bool flat = static_cast<ShadeMode>(RS(want_, RenderState::ShadeMode)) == ShadeMode::Flat;
+  AppendAsList(batch_.world, type, n, flat, [vertices](uint32_t i) { return vertices[i]; });
 }
 
 MeshId GLDevice::CreateMesh(const std::vector<MeshVertex>& vertices, const std::vector<uint32_t>& indices,
@@ -1040,6 +1480,8 @@ MeshId GLDevice::CreateMesh(const std::vector<MeshVertex>& vertices, const std::
   MakeCurrent();
   GLMesh mesh;
   mesh.subsets = subsets;
+  glGenVertexArrays(1, &mesh.vertexArray);
+  glBindVertexArray(mesh.vertexArray);
   glGenBuffers(1, &mesh.vertexBuffer);
   glBindBuffer(GL_ARRAY_BUFFER, mesh.vertexBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(),
@@ -1048,8 +1490,14 @@ MeshId GLDevice::CreateMesh(const std::vector<MeshVertex>& vertices, const std::
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
                GL_STATIC_DRAW);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<const void*>(offsetof(MeshVertex, x)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, nx)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<const void*>(offsetof(MeshVertex, u)));
+  glBindVertexArray(0);
   CheckErrors("CreateMesh");
   const MeshId id = nextId_++;
   meshes_[id] = std::move(mesh);
@@ -1063,27 +1511,18 @@ void GLDevice::DrawMeshSubset(MeshId mesh, uint32_t subset) {
   if (s.indexCount == 0) return;
   MakeCurrent();
   Flush();
-  Prepare(Pass::Mesh, false, want_);
-  // Meshes carry no colour: unlit they are white.
-  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-  glDisableClientState(GL_COLOR_ARRAY);
-  glEnableClientState(GL_NORMAL_ARRAY);
-  glBindBuffer(GL_ARRAY_BUFFER, it->second.vertexBuffer);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, it->second.indexBuffer);
-  glVertexPointer(3, GL_FLOAT, sizeof(MeshVertex), reinterpret_cast<const void*>(offsetof(MeshVertex, x)));
-  glNormalPointer(GL_FLOAT, sizeof(MeshVertex), reinterpret_cast<const void*>(offsetof(MeshVertex, nx)));
-  glTexCoordPointer(2, GL_FLOAT, sizeof(MeshVertex), reinterpret_cast<const void*>(offsetof(MeshVertex, u)));
+  Prepare(Pass::Mesh, want_);
+  glBindVertexArray(it->second.vertexArray);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(s.indexCount), GL_UNSIGNED_INT,
                  reinterpret_cast<const void*>(static_cast<uintptr_t>(s.firstIndex) * sizeof(uint32_t)));
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  glDisableClientState(GL_NORMAL_ARRAY);
+  ++counters_.drawCalls;
 }
 
 void GLDevice::ReleaseMesh(MeshId mesh) {
   auto it = meshes_.find(mesh);
   if (it == meshes_.end()) return;
   MakeCurrent();
+  glDeleteVertexArrays(1, &it->second.vertexArray);
   glDeleteBuffers(1, &it->second.vertexBuffer);
   glDeleteBuffers(1, &it->second.indexBuffer);
   meshes_.erase(it);
@@ -1106,23 +1545,13 @@ TextureId GLDevice::CreateTexture(int width, int height, const uint8_t* rgba, bo
   GLTexture t;
   t.width = width;
   t.height = height;
+  t.wantsMips = mipmaps && (width > 1 || height > 1);
   glGenTextures(1, &t.name);
-  BindTextureName(t.name);
-  samplerDirty_ = true;
+  glBindTexture(GL_TEXTURE_2D, t.name);
+  boundTexture_ = t.name;
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  GLint levels = 0;
-  if (mipmaps) {
-    const auto chain = PointMipChain(width, height, rgba);
-    int w = width, h = height;
-    for (const auto& level : chain) {
-      w = std::max(1, w / 2);
-      h = std::max(1, h / 2);
-      ++levels;
-      glTexImage2D(GL_TEXTURE_2D, levels, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
-    }
-  }
-  // A texture without a chain stays complete under any mip filter.
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels);
+  // Until a draw samples its chain, the texture is complete under any filter.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   CheckErrors("CreateTexture");
   return AddTexture(t);
 }
@@ -1135,11 +1564,11 @@ TextureId GLDevice::CreateRenderTarget(int width, int height) {
   t.height = height;
   t.renderTarget = true;
   glGenTextures(1, &t.name);
-  BindTextureName(t.name);
-  samplerDirty_ = true;
+  glBindTexture(GL_TEXTURE_2D, t.name);
+  boundTexture_ = t.name;
   // The back buffer's format: no alpha, so copies of the picture sample opaque.
-  std::vector<uint8_t> black(static_cast<size_t>(width) * height * 4, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
+  std::vector<uint8_t> black(static_cast<size_t>(width) * height * 3, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, black.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   CheckErrors("CreateRenderTarget");
   return AddTexture(t);
@@ -1153,6 +1582,7 @@ void GLDevice::ReleaseTexture(TextureId texture) {
   if (boundTexture_ == it->second.name) boundTexture_ = ~0u;
   glDeleteTextures(1, &it->second.name);
   textures_.erase(it);
+  boundProgramKey_ = ~0ull;  // a variant may have counted on the texture
 }
 
 bool GLDevice::TextureSize(TextureId texture, int& width, int& height) const {
@@ -1168,23 +1598,27 @@ void GLDevice::FillTexture(TextureId texture, Color color) {
   if (it == textures_.end()) return;
   MakeCurrent();
   Flush();
-  const GLTexture& t = it->second;
-  std::vector<uint8_t> px(static_cast<size_t>(t.width) * t.height * 4);
-  for (size_t i = 0; i < px.size(); i += 4) {
+  GLTexture& t = it->second;
+  const bool rgb = t.renderTarget;
+  const size_t channels = rgb ? 3 : 4;
+  std::vector<uint8_t> px(static_cast<size_t>(t.width) * t.height * channels);
+  for (size_t i = 0; i < px.size(); i += channels) {
     px[i] = static_cast<uint8_t>(color >> 16);
     px[i + 1] = static_cast<uint8_t>(color >> 8);
     px[i + 2] = static_cast<uint8_t>(color);
-    px[i + 3] = static_cast<uint8_t>(color >> 24);
+    if (!rgb) px[i + 3] = static_cast<uint8_t>(color >> 24);
   }
-  BindTextureName(t.name);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glBindTexture(GL_TEXTURE_2D, t.name);
+  boundTexture_ = t.name;
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, rgb ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  t.mipsBuilt = false;
   CheckErrors("FillTexture");
 }
 
 void GLDevice::CopyBackBuffer(const Rect& source, TextureId target, int dstX, int dstY) {
   auto it = textures_.find(target);
   if (it == textures_.end()) return;
-  const GLTexture& t = it->second;
+  GLTexture& t = it->second;
   // Clip to both the picture and the texture; what falls outside is not copied.
   int sx = source.left, sy = source.top, w = source.right - source.left, h = source.bottom - source.top;
   int dx = dstX, dy = dstY;
@@ -1199,9 +1633,15 @@ void GLDevice::CopyBackBuffer(const Rect& source, TextureId target, int dstX, in
   if (w <= 0 || h <= 0) return;
   MakeCurrent();
   Flush();
+  // A blit converts between the picture's format and the texture's on every
+  // context (a plain copy may not add the alpha channel on OpenGL ES).
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffer_);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.name, 0);
+  glBlitFramebuffer(sx, sy, sx + w, sy + h, dx, dy, dx + w, dy + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  BindTextureName(t.name);
-  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, dx, dy, sx, sy, w, h);
+  t.mipsBuilt = false;
   CheckErrors("CopyBackBuffer");
 }
 
@@ -1214,9 +1654,57 @@ void GLDevice::ReadBackBuffer(std::vector<uint8_t>& rgba) {
   CheckErrors("ReadBackBuffer");
 }
 
-std::unique_ptr<Device> Finish(std::unique_ptr<GLDevice> device, std::string* error) {
-  if (!device->Init(error)) return nullptr;
-  return device;
+void GLDevice::SetTransform(Transform which, const Matrix& m) {
+  const uint32_t i = static_cast<uint32_t>(which);
+  if (i >= 3 || std::memcmp(&transforms_[i], &m, sizeof m) == 0) return;
+  MakeCurrent();
+  FlushWorld();
+  ++counters_.stateChanges;
+  transforms_[i] = m;
+  matricesDirty_ = true;
+  if (which == Transform::View) lightsDirty_ = true;  // lights are given in world space
+}
+
+Matrix GLDevice::GetTransform(Transform which) const {
+  const uint32_t i = static_cast<uint32_t>(which);
+  if (i < 3) return transforms_[i];
+  Matrix identity;
+  MatrixIdentity(&identity);
+  return identity;
+}
+
+void GLDevice::SetLight(uint32_t index, const Light& light) {
+  MakeCurrent();
+  FlushWorld();
+  ++counters_.stateChanges;
+  lights_[index] = light;
+  lightsDirty_ = true;
+}
+
+void GLDevice::LightEnable(uint32_t index, bool enable) {
+  MakeCurrent();
+  FlushWorld();
+  ++counters_.stateChanges;
+  lightOn_[index] = enable;
+  lightsDirty_ = true;
+}
+
+void GLDevice::SetMaterial(const Material& material) {
+  if (std::memcmp(&material_, &material, sizeof material) == 0) return;
+  MakeCurrent();
+  FlushWorld();
+  ++counters_.stateChanges;
+  material_ = material;
+}
+
+// NIMBREL_GL_API=gl or gles picks the context where the caller left the choice
+// open (the test suite runs its pixel tests once on each).
+GLApi ChosenApi(GLApi api) {
+  if (api != GLApi::Auto) return api;
+  const char* env = getenv("NIMBREL_GL_API");
+  if (env && std::strcmp(env, "gl") == 0) return GLApi::Desktop;
+  if (env && std::strcmp(env, "gles") == 0) return GLApi::ES;
+  return api;
 }
 
 // Starts SDL video for a device that never shows anything: SDL's offscreen
@@ -1233,14 +1721,21 @@ int InitOffscreenVideo() {
   return result;
 }
 
+std::unique_ptr<Device> Finish(std::unique_ptr<GLDevice> device, GLApi api, int presentWidth, int presentHeight,
+                               std::string* error) {
+  api = ChosenApi(api);
+  if (!device->Init(api, presentWidth, presentHeight, error)) return nullptr;
+  return device;
+}
+
 }  // namespace
 
-std::unique_ptr<Device> CreateGLDevice(SDL_Window* window, std::string* error) {
+std::unique_ptr<Device> CreateGLDevice(SDL_Window* window, std::string* error, GLApi api) {
   if (!window) {
     if (error) *error = "there is no window to draw into";
     return nullptr;
   }
-  return Finish(std::make_unique<GLDevice>(window, false), error);
+  return Finish(std::make_unique<GLDevice>(window, false), api, 0, 0, error);
 }
 
 void LimitSoftwareRasteriserThreads() {
@@ -1249,13 +1744,15 @@ void LimitSoftwareRasteriserThreads() {
   setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
 }
 
-std::unique_ptr<Device> CreateOffscreenGLDevice(std::string* error, OffscreenPresent present) {
+std::unique_ptr<Device> CreateOffscreenGLDevice(std::string* error, GLApi api, int presentWidth, int presentHeight) {
   LimitSoftwareRasteriserThreads();
   if (InitOffscreenVideo() != 0) {
     if (error) *error = std::string("cannot start the video system: ") + SDL_GetError();
     return nullptr;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  // The window's configuration is chosen for the context it will get.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                      ChosenApi(api) == GLApi::ES ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_Window* window = SDL_CreateWindow("nimbrel offscreen", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth,
                                         kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!window) {
@@ -1264,11 +1761,7 @@ std::unique_ptr<Device> CreateOffscreenGLDevice(std::string* error, OffscreenPre
     return nullptr;
   }
   // The device owns the window from here on and frees it on failure too.
-  auto device = std::make_unique<GLDevice>(window, true);
-  if (!device->Init(error)) return nullptr;
-  if (present.width > 0 && present.height > 0 && !device->InitPresentTarget(present.width, present.height, error))
-    return nullptr;
-  return device;
+  return Finish(std::make_unique<GLDevice>(window, true), api, presentWidth, presentHeight, error);
 }
 
 PresentRect LetterboxRect(int drawableWidth, int drawableHeight) {
@@ -1280,9 +1773,25 @@ PresentRect LetterboxRect(int drawableWidth, int drawableHeight) {
   return {(drawableWidth - w) / 2, (drawableHeight - h) / 2, w, h};
 }
 
+PresentRect PresentRectFor(PresentFilter filter, int drawableWidth, int drawableHeight) {
+  return PresentRectForImpl(filter, drawableWidth, drawableHeight);
+}
+
 uint32_t GLDeviceErrorCount(const Device& device) {
   const auto* gl = dynamic_cast<const GLDevice*>(&device);
   return gl ? gl->ErrorCount() : 0;
+}
+
+bool GLDeviceContext(const Device& device, GLContextInfo* info) {
+  const auto* gl = dynamic_cast<const GLDevice*>(&device);
+  if (!gl) return false;
+  if (info) *info = gl->Context();
+  return true;
+}
+
+bool ReadPresentTarget(Device& device, std::vector<uint8_t>& rgba, int& width, int& height) {
+  auto* gl = dynamic_cast<GLDevice*>(&device);
+  return gl && gl->ReadPresent(rgba, width, height);
 }
 
 }  // namespace nimbrel

@@ -1,11 +1,13 @@
-// The OpenGL graphics device: fixed function on a compatibility context,
-// drawing every frame into a 640x480 offscreen framebuffer laid out top row
-// first, presented letterboxed at 4:3 into the window.
+// The OpenGL graphics device: one set of shaders on desktop OpenGL 3.3 core or
+// OpenGL ES 3.0 (WebGL 2 too), drawing every frame into a 640x480 offscreen
+// framebuffer laid out top row first, presented letterboxed at 4:3 into the
+// window.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gfx.h"
 
@@ -13,22 +15,33 @@ struct SDL_Window;
 
 namespace nimbrel {
 
+// Which context the device asks for: desktop 3.3 core, ES 3.0, or the first of
+// the two that can be had.
+enum class GLApi { Auto, Desktop, ES };
+
 // A device drawing for `window`, which must have been created with
 // SDL_WINDOW_OPENGL. Returns null and a readable reason in `error` when no
 // suitable OpenGL context can be had.
-std::unique_ptr<gfx::Device> CreateGLDevice(SDL_Window* window, std::string* error);
-
-// What an offscreen device presents into: nothing (0 x 0: Present only finishes
-// the frame), or a target of the size a window would have, filled as Present fills
-// a window (the picture scaled and letterboxed, the bars black), so that a
-// headless run pays what a window of that size costs.
-struct OffscreenPresent {
-  int width = 0, height = 0;
-};
+std::unique_ptr<gfx::Device> CreateGLDevice(SDL_Window* window, std::string* error, GLApi api = GLApi::Auto);
 
 // A device with its own hidden window and context (pixel tests, the headless
-// tool). ReadBackBuffer gives the 640x480 picture.
-std::unique_ptr<gfx::Device> CreateOffscreenGLDevice(std::string* error, OffscreenPresent present = {});
+// tool). Present only finishes the frame, unless a present target is given
+// (width and height > 0): then Present shows the picture in an offscreen target
+// of that size as it would in a window of that size, and ReadPresentTarget
+// gives what it shows. ReadBackBuffer gives the picture.
+std::unique_ptr<gfx::Device> CreateOffscreenGLDevice(std::string* error, GLApi api = GLApi::Auto,
+                                                     int presentWidth = 0, int presentHeight = 0);
+
+// The context a device draws with: api "gl" or "gles", profile "core" or "es",
+// and the version string the driver reports. False for other devices.
+struct GLContextInfo {
+  std::string api, profile, version;
+};
+bool GLDeviceContext(const gfx::Device& device, GLContextInfo* info);
+
+// The last presented picture of an offscreen device's present target, RGBA8,
+// row 0 at the top. False without a present target.
+bool ReadPresentTarget(gfx::Device& device, std::vector<uint8_t>& rgba, int& width, int& height);
 
 // Mesa's software rasteriser starts one thread per CPU. The 640x480 picture
 // has only 80 of its 64x64 tiles: past 8 threads a frame gets slower and costs
@@ -43,6 +56,9 @@ struct PresentRect {
   int x, y, width, height;
 };
 PresentRect LetterboxRect(int drawableWidth, int drawableHeight);
+// The same for a present filter: SharpInteger takes the largest whole multiple
+// of 640x480 that fits (at least 1), the others the letterbox.
+PresentRect PresentRectFor(gfx::PresentFilter filter, int drawableWidth, int drawableHeight);
 
 // OpenGL errors the device has met since it was created (0 for other devices);
 // every error is also written to the debug output.
