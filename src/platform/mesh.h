@@ -31,4 +31,8 @@ struct MeshData {
 // readable X file, or holds no triangles.
 bool LoadMeshFile(const std::string& path, MeshData& out, std::string* error = nullptr);
 
+// The same from X-file bytes in memory: false with the reason when they hold no
+// mesh. Memory and time stay in proportion to the bytes given.
+bool ParseXMesh(const uint8_t* data, size_t size, MeshData& out, std::string* error = nullptr);
+
 }  // namespace nimbrel

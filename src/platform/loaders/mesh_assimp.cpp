@@ -5,27 +5,14 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cmath>
-#include <cstring>
 
-#include "files/file_layer.h"
 #include "platform/mesh.h"
 
 namespace nimbrel {
 
 namespace {
-
-// Longest a parse may take; hostile files can make the importer loop.
-constexpr int kParseSeconds = 10;
 
 gfx::ColorValue ColorOf(const aiMaterial* m, const char* key, unsigned type, unsigned index, bool withAlpha) {
   aiColor4D c(0, 0, 0, 0);
@@ -164,184 +151,11 @@ bool ParseMesh(const std::vector<uint8_t>& bytes, MeshData& out, std::string* er
   return true;
 }
 
-// The parsed mesh as bytes, for the trip from the parsing child to its parent.
-class Writer {
- public:
-  void U32(uint32_t v) { Raw(&v, 4); }
-  void Raw(const void* p, size_t n) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    bytes.insert(bytes.end(), b, b + n);
-  }
-  void Str(const std::string& s) {
-    U32(static_cast<uint32_t>(s.size()));
-    Raw(s.data(), s.size());
-  }
-  std::vector<uint8_t> bytes;
-};
-
-class Reader {
- public:
-  explicit Reader(const std::vector<uint8_t>& b) : bytes_(b) {}
-  bool U32(uint32_t* v) { return Raw(v, 4); }
-  bool Raw(void* p, size_t n) {
-    if (n > bytes_.size() - pos_) return false;
-    if (n != 0) std::memcpy(p, bytes_.data() + pos_, n);
-    pos_ += n;
-    return true;
-  }
-  bool Str(std::string* s) {
-    uint32_t n;
-    if (!U32(&n) || n > bytes_.size() - pos_) return false;
-    s->assign(reinterpret_cast<const char*>(bytes_.data() + pos_), n);
-    pos_ += n;
-    return true;
-  }
-  template <typename T>
-  bool Array(std::vector<T>* v) {
-    uint32_t n;
-    if (!U32(&n) || n > (bytes_.size() - pos_) / sizeof(T)) return false;
-    v->resize(n);
-    return Raw(v->data(), static_cast<size_t>(n) * sizeof(T));
-  }
-  bool AtEnd() const { return pos_ == bytes_.size(); }
-
- private:
-  const std::vector<uint8_t>& bytes_;
-  size_t pos_ = 0;
-};
-
-std::vector<uint8_t> Encode(bool ok, const MeshData& m, const std::string& error) {
-  Writer w;
-  w.U32(ok ? 1 : 0);
-  if (!ok) {
-    w.Str(error);
-    return std::move(w.bytes);
-  }
-  w.U32(static_cast<uint32_t>(m.vertices.size()));
-  w.Raw(m.vertices.data(), m.vertices.size() * sizeof(gfx::MeshVertex));
-  w.U32(static_cast<uint32_t>(m.indices.size()));
-  w.Raw(m.indices.data(), m.indices.size() * sizeof(uint32_t));
-  w.U32(static_cast<uint32_t>(m.subsets.size()));
-  w.Raw(m.subsets.data(), m.subsets.size() * sizeof(gfx::MeshSubset));
-  w.U32(static_cast<uint32_t>(m.materials.size()));
-  for (const MeshMaterial& mm : m.materials) {
-    w.Raw(&mm.material, sizeof mm.material);
-    w.Str(mm.textureFile);
-  }
-  w.U32((m.hasNormals ? 1u : 0u) | (m.hasTexCoords ? 2u : 0u));
-  return std::move(w.bytes);
-}
-
-bool Decode(const std::vector<uint8_t>& bytes, MeshData& m, std::string* error) {
-  Reader r(bytes);
-  uint32_t ok = 0;
-  if (!r.U32(&ok)) return Fail(error, "the mesh parser stopped without an answer");
-  if (ok != 1) {
-    std::string why;
-    r.Str(&why);
-    return Fail(error, why.empty() ? "not a readable X file" : why);
-  }
-  uint32_t materialCount = 0, flags = 0;
-  if (!r.Array(&m.vertices) || !r.Array(&m.indices) || !r.Array(&m.subsets) || !r.U32(&materialCount) ||
-      materialCount > bytes.size()) {
-    return Fail(error, "garbled answer from the mesh parser");
-  }
-  m.materials.resize(materialCount);
-  for (MeshMaterial& mm : m.materials) {
-    if (!r.Raw(&mm.material, sizeof mm.material) || !r.Str(&mm.textureFile)) {
-      return Fail(error, "garbled answer from the mesh parser");
-    }
-  }
-  if (!r.U32(&flags) || !r.AtEnd()) return Fail(error, "garbled answer from the mesh parser");
-  m.hasNormals = (flags & 1) != 0;
-  m.hasTexCoords = (flags & 2) != 0;
-  return true;
-}
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Malformed X files can crash or hang the importer itself (a material list
-// without materials is enough), so the parse runs in a child process: whatever
-// happens to it, the game gets an answer or a failure. The file was read here,
-// so the child touches neither the file layer nor any lock another thread holds.
-bool ParseMeshIsolated(const std::vector<uint8_t>& bytes, MeshData& out, std::string* error) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return ParseMesh(bytes, out, error);
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return ParseMesh(bytes, out, error);
-  }
-  if (child == 0) {
-    ::close(fds[0]);
-    // A crash here ends only this child, quietly: no handler reports it and no
-    // core file is left behind.
-    const rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(sig, SIG_DFL);
-    MeshData mesh;
-    std::string why;
-    bool ok = false;
-    try {
-      ok = ParseMesh(bytes, mesh, &why);
-    } catch (...) {
-      why = "the X file could not be parsed";
-    }
-    ::_exit(WriteAll(fds[1], Encode(ok, mesh, why)) ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::vector<uint8_t> answer;
-  bool timedOut = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kParseSeconds);
-  uint8_t chunk[65536];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      timedOut = true;
-      break;
-    }
-    pollfd p{fds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;  // the deadline check ends the wait
-    if (ready < 0) break;
-    const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    answer.insert(answer.end(), chunk, chunk + n);
-  }
-  ::close(fds[0]);
-  if (timedOut) ::kill(child, SIGKILL);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (timedOut) return Fail(error, "the X file took too long to parse");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return Fail(error, "the X file is malformed (the parser failed on it)");
-  }
-  return Decode(answer, out, error);
-}
-
 }  // namespace
 
-bool LoadMeshFile(const std::string& path, MeshData& out, std::string* error) {
-  out = MeshData{};
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) return Fail(error, "cannot read " + path);
-  MeshData mesh;
-  std::string why;
-  if (!ParseMeshIsolated(bytes, mesh, &why)) return Fail(error, path + ": " + why);
-  out = std::move(mesh);
-  return true;
+// The library's reading of X bytes, kept while the own reader is compared with it.
+bool ReferenceParseXMesh(const std::vector<uint8_t>& bytes, MeshData& out, std::string* error) {
+  return ParseMesh(bytes, out, error);
 }
 
 }  // namespace nimbrel
