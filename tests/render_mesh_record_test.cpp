@@ -1,6 +1,6 @@
-// The own X reader against the library it replaces: the same record, bit for
-// bit, for every mesh of the generated set and for hand-written samples in the
-// text, binary and compressed encodings.
+// The X reader's record of hand-written samples, bit for bit, in the text,
+// binary and compressed encodings: the digests are those of the library the
+// game used to read meshes with, so the game draws what it always drew.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -9,22 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "archive/pac_archive.h"
-#include "files/file_layer.h"
 #include "platform/mesh.h"
 
 namespace nimbrel {
 
-bool ReferenceParseXMesh(const std::vector<uint8_t>& bytes, MeshData& out, std::string* error);
-
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+using namespace std::string_literals;
 
 // Text samples; every float is written with a point, so the binary form can
 // tell floats from integers.
-const char* const kSamples[][2] = {
-    {"frames", R"(
+struct Sample {
+  const char* name;
+  uint64_t digest;
+  const char* body;
+};
+
+const Sample kSamples[] = {
+    {"frames", 0x164fdb828f791323ull, R"(
 template Vector { <3D82AB5E-62DA-11cf-AB39-0020AF71E433> FLOAT x; FLOAT y; FLOAT z; }
 Material Red { 1.0;0.0;0.0;0.5;; 8.0; 0.1;0.2;0.3;; 1.0;0.0;0.0;; TextureFilename { "tex\\\\Floor.PNG"; } }
 Frame Outer {
@@ -50,7 +52,7 @@ Frame Outer {
 )"},
     // A concave quad, a line and a point, comments, and objects the reader
     // does not know.
-    {"shapes", R"(
+    {"shapes", 0x9452e766fcbeebeeull, R"(
 # a comment
 // another
 Header { 1; 0; 1; }
@@ -68,7 +70,7 @@ Mesh Loose {
     // Two top-level frames, an unnamed frame holding only a mesh, colours,
     // a second set of texture coordinates, a mesh
     // without materials, and exponents.
-    {"roots", R"(
+    {"roots", 0xb27ee2a3ccbd4803ull, R"(
 Frame A {
   FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 1.5e1,0.0,0.0,1.0;; }
   Frame {
@@ -225,78 +227,106 @@ std::string Compress(const std::string& plain, size_t blockSize) {
   return out;
 }
 
-void ExpectSameRecord(const std::vector<uint8_t>& bytes, const std::string& what) {
-  SCOPED_TRACE(what);
-  MeshData ours, theirs;
-  std::string whyOurs, whyTheirs;
-  const bool okOurs = ParseXMesh(bytes.data(), bytes.size(), ours, &whyOurs);
-  const bool okTheirs = ReferenceParseXMesh(bytes, theirs, &whyTheirs);
-  ASSERT_EQ(okOurs, okTheirs) << "ours: " << whyOurs << " / library: " << whyTheirs;
-  if (!okOurs) return;
-  ASSERT_EQ(ours.vertices.size(), theirs.vertices.size());
-  for (size_t i = 0; i < ours.vertices.size(); ++i) {
-    const gfx::MeshVertex& a = ours.vertices[i];
-    const gfx::MeshVertex& b = theirs.vertices[i];
-    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0)
-        << "vertex " << i << ": " << a.x << " " << a.y << " " << a.z << " n " << a.nx << " " << a.ny << " " << a.nz
-        << " uv " << a.u << " " << a.v << " vs " << b.x << " " << b.y << " " << b.z << " n " << b.nx << " " << b.ny
-        << " " << b.nz << " uv " << b.u << " " << b.v;
+// FNV-1a over the whole record.
+uint64_t Digest(const MeshData& m) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  mix(m.vertices.data(), m.vertices.size() * sizeof(gfx::MeshVertex));
+  mix(m.indices.data(), m.indices.size() * sizeof(uint32_t));
+  mix(m.subsets.data(), m.subsets.size() * sizeof(gfx::MeshSubset));
+  for (const MeshMaterial& mm : m.materials) {
+    mix(&mm.material, sizeof mm.material);
+    mix(mm.textureFile.data(), mm.textureFile.size() + 1);
   }
-  EXPECT_EQ(ours.indices, theirs.indices);
-  ASSERT_EQ(ours.subsets.size(), theirs.subsets.size());
-  for (size_t i = 0; i < ours.subsets.size(); ++i) {
-    EXPECT_EQ(ours.subsets[i].firstIndex, theirs.subsets[i].firstIndex) << "subset " << i;
-    EXPECT_EQ(ours.subsets[i].indexCount, theirs.subsets[i].indexCount) << "subset " << i;
-  }
-  ASSERT_EQ(ours.materials.size(), theirs.materials.size());
-  for (size_t i = 0; i < ours.materials.size(); ++i) {
-    EXPECT_EQ(std::memcmp(&ours.materials[i].material, &theirs.materials[i].material, sizeof(gfx::Material)), 0)
-        << "material " << i;
-    EXPECT_EQ(ours.materials[i].textureFile, theirs.materials[i].textureFile) << "material " << i;
-  }
-  EXPECT_EQ(ours.hasNormals, theirs.hasNormals);
-  EXPECT_EQ(ours.hasTexCoords, theirs.hasTexCoords);
+  const uint8_t flags = (m.hasNormals ? 1 : 0) | (m.hasTexCoords ? 2 : 0);
+  mix(&flags, 1);
+  return h;
 }
 
-TEST(MeshReaderCompare, SamplesGiveTheLibrarysRecordInEveryEncoding) {
-  for (const auto& sample : kSamples) {
-    const std::string text = std::string("xof 0303txt 0032\n") + sample[1];
-    const std::string binary = ToBinary(sample[1], false);
+TEST(MeshReaderRecord, SamplesGiveTheFormerRecordInEveryEncoding) {
+  for (const Sample& sample : kSamples) {
+    const std::string text = std::string("xof 0303txt 0032\n") + sample.body;
+    const std::string binary = ToBinary(sample.body, false);
     const struct {
       const char* encoding;
       std::string bytes;
     } files[] = {
         {"text", text},
         {"binary", binary},
-        {"binary, 64-bit floats", ToBinary(sample[1], true)},
+        {"binary, 64-bit floats", ToBinary(sample.body, true)},
         {"compressed text", Compress(text, 32768)},
         {"compressed text, small blocks", Compress(text, 97)},
         {"compressed binary", Compress(binary, 64)},
     };
-    for (const auto& f : files) ExpectSameRecord(Bytes(f.bytes), std::string(sample[0]) + ", " + f.encoding);
+    for (const auto& f : files) {
+      SCOPED_TRACE(std::string(sample.name) + ", " + f.encoding);
+      MeshData m;
+      std::string why;
+      ASSERT_TRUE(ParseXMesh(reinterpret_cast<const uint8_t*>(f.bytes.data()), f.bytes.size(), m, &why)) << why;
+      EXPECT_EQ(Digest(m), sample.digest);
+    }
   }
 }
 
-TEST(MeshReaderCompare, EveryGeneratedMeshGivesTheLibrarysRecord) {
-  const std::filesystem::path root = NIMBREL_BINARY_DIR;
-  if (!std::filesystem::exists(root / "DATA" / "Image.pac")) GTEST_SKIP() << "no generated DATA";
-  const std::string archive = (root / "DATA" / "Image.pac").string();
-  PacArchive pac(archive);
-  ASSERT_TRUE(pac.IsOpen());
-  for (const PacEntry& e : pac.Entries()) {
-    const size_t sep = PacLastSeparator(e.name);
-    pac.Extract((sep == std::string::npos ? std::string() : e.name.substr(0, sep)) + "\\*.*");
+// Files built to cost memory or time, or to reach past the data: each is
+// refused with its reason, without reserving what its counts claim.
+TEST(MeshReaderRecord, HostileFilesAreRefusedWithTheirReason) {
+  const std::string head = "xof 0303txt 0032\n";
+  const std::string tri = "3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,2;; ";
+  std::string deep = head;
+  for (int i = 0; i < 200; ++i) deep += "Frame F {\n";
+  // 2,100 blocks of 32 KB of zeros from a few dozen bytes each: 66 MB unpacked.
+  std::string zeros(32768, '\0');
+  std::string bomb = Compress("xof 0303txt 0032" + zeros, 32768);
+  const std::string block = bomb.substr(20);
+  for (int i = 0; i < 2100; ++i) bomb += block;
+  std::string unknownToken = "xof 0303bin 0032";
+  unknownToken += "\x99\x00"s;
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"not an X file", "hello, this is not a mesh at all", "not an X file"},
+      {"unknown encoding", "xof 0303zzz 0032\n", "encoding"},
+      {"odd float size", "xof 0303txt 0016\n", "float size"},
+      {"four billion vertices", head + "Mesh M { 4000000000; 0.0;0.0;0.0;; }", "too many vertices"},
+      {"more vertices than bytes", head + "Mesh M { 100000; 0.0;0.0;0.0;; 1; 3;0,0,0;; }", "shorter than its count"},
+      {"binary list longer than the file",
+       "xof 0303bin 0032"s + "\x01\x00\x04\x00\x00\x00Mesh\x0a\x00\x06\x00\x01\x00\x00\x00\xa0\x86\x01\x00"s,
+       "shorter than its count"},
+      {"a face of 5000 corners", head + "Mesh M { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 5000;0,1,2;; }",
+       "too many corners"},
+      {"index past the vertices", head + "Mesh M { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,3;; }",
+       "face index 3"},
+      {"normal index past the normals", head + "Mesh M { " + tri + "MeshNormals { 1; 0.0;1.0;0.0;; 1; 3;0,0,1;; } }",
+       "normal index 1"},
+      {"material list naming no materials", head + "Mesh M { " + tri + "MeshMaterialList { 1; 1; 0;; } }",
+       "names no materials"},
+      {"material list short of the faces",
+       head + "Mesh M { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 3; 3;0,1,2;, 3;0,1,2;, 3;0,1,2;; "
+              "MeshMaterialList { 1; 2; 0, 0;; Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; } } }",
+       "does not cover"},
+      {"frames nested 200 deep", deep, "nested too deep"},
+      {"cut inside a mesh", head + "Mesh M { 3; 0.0;0.0;0.0;, 1.0;0.0;", "expected a number"},
+      {"only lines", head + "Mesh M { 2; 0.0;0.0;0.0;, 1.0;0.0;0.0;; 1; 2;0,1;; }", "no triangles"},
+      {"an unknown binary token", unknownToken, "no frame and no mesh"},
+      {"a compressed file unpacking to 66 MB", bomb, "unpacks to more than"},
+      {"a damaged compressed block", "xof 0303tzip0032\x10\x00\x00\x00\x05\x00\x07\x00" "CK\xff\xff\xff\xff\xff"s,
+       "damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshData m;
+    m.indices.push_back(1);
+    std::string why;
+    EXPECT_FALSE(ParseXMesh(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), m, &why));
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    EXPECT_TRUE(m.indices.empty());
   }
-  int meshes = 0;
-  for (const PacEntry& e : pac.Entries()) {
-    const size_t dot = PacLastDot(e.name);
-    if (dot == std::string::npos || (e.name.substr(dot) != ".X" && e.name.substr(dot) != ".x")) continue;
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(ReadWholeFile(e.extractedPath, bytes)) << e.name;
-    ExpectSameRecord(bytes, e.name);
-    ++meshes;
-  }
-  EXPECT_GT(meshes, 0);
 }
 
 }  // namespace
