@@ -1,5 +1,6 @@
 #include "sound/sound_effects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -163,7 +164,8 @@ void ApplySoundEffectVolume(int slot) {
   if (!buffer) return;
   // The scale through a 0..255 level; 0.003921569 is 1/255 as a float. About -10 dB
   // for each halving.
-  const float d = 255.0f * sound.effectVolume * 0.003921569f;
+  const float scale = sound.effectVolume >= 0.0f ? std::min(sound.effectVolume, 1.0f) : 0.0f;  // NaN too
+  const float d = 255.0f * scale * 0.003921569f;
   int32_t volume = kAudioVolumeMin;
   if (d >= 0.002f) volume = int32_t(std::log10(d) * 3322.0001220703125f);
   buffer->SetVolume(volume);
