@@ -119,7 +119,9 @@ TEST_F(HeadlessRunTest, BadArgumentsAndScriptsAreRefusedClearly) {
       {"--shot 60", "FRAME:FILE"},
       {"--shot 1:a.jpg", ".bmp or .png"},
       {"--input bad.txt", "line 3: unknown key \"SPACE\""},
-      {"--input missing.txt", "cannot read"},
+      {"--input missing.txt", "cannot read missing.txt: no such file"},
+      {"--input .", "cannot read .: not a regular file"},
+      {"--input /dev/zero", "cannot read /dev/zero: not a regular file"},
       {"--data /nonexistent/nimbrel", "cannot enter the data folder"},
       {"--colour", "unknown option --colour"},
   };
