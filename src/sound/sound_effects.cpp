@@ -92,7 +92,11 @@ int LoadSoundEffect(int slot, const char* path) {
   if (!sound.device || !path) return 0;
   std::vector<uint8_t> bytes;
   WavSound wav;
-  if (!ReadWholeFile(path, bytes) || !ParseWav(bytes.data(), bytes.size(), &wav)) return 0;
+  if (!ReadWholeFile(path, bytes)) return 0;
+  if (!ParseWav(bytes.data(), bytes.size(), &wav)) {
+    ReportRefusedFile(path, "it is not a WAV sound the game can play, or it is damaged");
+    return 0;
+  }
   const AudioBufferDesc desc = {BufferCtrlFrequency | BufferCtrlPan | BufferCtrlVolume, wav.dataSize, wav.format};
   AudioBuffer* buffer = sound.device->CreateBuffer(desc);
   if (!buffer) return 0;

@@ -1196,9 +1196,9 @@ bool ParseXMesh(const uint8_t* data, size_t size, MeshData& out, std::string* er
 bool LoadMeshFile(const std::string& path, MeshData& out, std::string* error) {
   out = MeshData{};
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) return Fail(error, "cannot read " + path);
+  if (!ReadWholeFile(path, bytes)) return Fail(error, "it cannot be read");
   std::string why;
-  if (!ParseXMesh(bytes.data(), bytes.size(), out, &why)) return Fail(error, path + ": no mesh: " + why);
+  if (!ParseXMesh(bytes.data(), bytes.size(), out, &why)) return Fail(error, "no mesh: " + why);
   return true;
 }
 
