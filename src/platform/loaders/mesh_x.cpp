@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 
 #include "files/file_layer.h"
 #include "platform/mesh.h"
@@ -841,16 +840,24 @@ bool SameCorner(const Corner& a, const Corner& b) {
          SameUv(a.uv, b.uv);
 }
 
-struct PositionKey {
-  size_t operator()(const V3& v) const {
-    uint32_t b[3];
-    const float c[3] = {v.x + 0.0f, v.y + 0.0f, v.z + 0.0f};  // -0 and +0 alike
-    std::memcpy(b, c, sizeof b);
-    return (size_t{b[0]} * 0x9E3779B1u) ^ (size_t{b[1]} * 0x85EBCA77u) ^ (size_t{b[2]} * 0xC2B2AE3Du);
+uint32_t PositionHash(const V3& v) {
+  uint32_t b[3];
+  const float c[3] = {v.x + 0.0f, v.y + 0.0f, v.z + 0.0f};  // -0 and +0 alike
+  std::memcpy(b, c, sizeof b);
+  return (b[0] * 0x9E3779B1u) ^ (b[1] * 0x85EBCA77u) ^ (b[2] * 0xC2B2AE3Du);
+}
+bool SamePosition(const V3& a, const V3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// Corners by position: a chain per bucket through `next`, four bytes a corner.
+struct CornerIndex {
+  explicit CornerIndex(size_t corners) {
+    size_t n = 16;
+    while (n < 2 * corners) n *= 2;
+    head.assign(n, UINT32_MAX);
+    next.reserve(corners);
   }
-};
-struct PositionEq {
-  bool operator()(const V3& a, const V3& b) const { return a.x == b.x && a.y == b.y && a.z == b.z; }
+  std::vector<uint32_t> head, next;
+  uint32_t& Bucket(const V3& p) { return head[PositionHash(p) & (head.size() - 1)]; }
 };
 
 float Length(const V3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -1045,7 +1052,9 @@ class Builder {
     if (!mesh.uvSets.empty()) out_.hasTexCoords = true;
     // Corners joined on the fly: an index per corner into `unique`.
     std::vector<Corner> unique;
-    std::unordered_multimap<V3, uint32_t, PositionKey, PositionEq> byPosition;
+    size_t cornerCount = 0;
+    for (uint32_t f : faces) cornerCount += mesh.faceStart[f + 1] - mesh.faceStart[f];
+    CornerIndex byPosition(cornerCount);
     std::vector<uint32_t> triangles;
     std::vector<uint32_t> faceCorners;
     for (uint32_t f : faces) {
@@ -1081,21 +1090,21 @@ class Builder {
 
   // The first earlier corner that agrees with c, or c as a new one. Corners at
   // one position are few in real meshes; a hostile file piling thousands on one
-  // point is cut short, so joining stays linear.
-  uint32_t Join(const Corner& c, std::vector<Corner>& unique,
-                std::unordered_multimap<V3, uint32_t, PositionKey, PositionEq>& byPosition) {
-    auto [from, to] = byPosition.equal_range(c.position);
+  // point (or on one bucket) is cut short, so joining stays linear.
+  uint32_t Join(const Corner& c, std::vector<Corner>& unique, CornerIndex& byPosition) {
+    uint32_t& bucket = byPosition.Bucket(c.position);
     uint32_t best = UINT32_MAX;
-    int looked = 0;
-    for (auto it = from; it != to && looked < 64; ++it, ++looked) {
-      if (it->second < best && SameCorner(c, unique[it->second])) {
-        best = it->second;
-      }
+    int looked = 0, steps = 0;
+    for (uint32_t i = bucket; i != UINT32_MAX && looked < 64 && steps < 256; i = byPosition.next[i], ++steps) {
+      if (!SamePosition(unique[i].position, c.position)) continue;
+      ++looked;
+      if (i < best && SameCorner(c, unique[i])) best = i;
     }
     if (best != UINT32_MAX) return best;
     const uint32_t index = static_cast<uint32_t>(unique.size());
     unique.push_back(c);
-    byPosition.emplace(c.position, index);
+    byPosition.next.push_back(bucket);
+    bucket = index;
     return index;
   }
 
