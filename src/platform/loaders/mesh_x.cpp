@@ -19,7 +19,6 @@
 #include <cstring>
 #include <limits>
 
-#include "files/file_layer.h"
 #include "platform/mesh.h"
 
 namespace nimbrel {
@@ -1202,13 +1201,10 @@ bool ParseXMesh(const uint8_t* data, size_t size, MeshData& out, std::string* er
   return true;
 }
 
-bool LoadMeshFile(const std::string& path, MeshData& out, std::string* error) {
-  out = MeshData{};
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) return Fail(error, "it cannot be read");
+bool DecodeMesh(const std::vector<uint8_t>& bytes, MeshData& out, std::string* error) {
   std::string why;
-  if (!ParseXMesh(bytes.data(), bytes.size(), out, &why)) return Fail(error, "no mesh: " + why);
-  return true;
+  if (ParseXMesh(bytes.data(), bytes.size(), out, &why)) return true;
+  return Fail(error, "no mesh: " + why);
 }
 
 }  // namespace nimbrel

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <stdlib.h>
 
-#include "app/shell.h"
 #include "platform/gl/gl_device.h"
 #include "platform/sdl/sdl_keyboard.h"
 
