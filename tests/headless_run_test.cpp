@@ -123,6 +123,7 @@ TEST_F(HeadlessRunTest, BadArgumentsAndScriptsAreRefusedClearly) {
       {"--input .", "cannot read .: not a regular file"},
       {"--input /dev/zero", "cannot read /dev/zero: not a regular file"},
       {"--data /nonexistent/nimbrel", "cannot enter the data folder"},
+      {"--data ''", "--data: the folder name is empty"},
       {"--colour", "unknown option --colour"},
   };
   for (const Case& c : cases) {

@@ -39,6 +39,7 @@ int32_t screenshotCounter;
 uint64_t updateStartTimestamp;
 FramePacer framePacer;
 FrameStats frameStats;
+int32_t windowModeRequest = -1;
 ShellWindowHandler shellWindowHandler;
 
 namespace {
@@ -149,6 +150,30 @@ int FrameUpdate() {
   return 1;
 }
 
+// The one place where a scene that asked to leave hands over to the next: at the
+// end of its drawn frame, as the game was written (a skipped draw leaves the
+// request standing for another update). Escape and closing the window change
+// scenes from their handlers.
+void ChangeScene() {
+  if (!(gameState.flags & LeaveRequested)) return;
+  if (SceneCode == SceneTitle) {
+    int32_t startDay = 0;
+    const bool game = TitleStartsGame(&startDay);
+    TitleTeardown();
+    if (game) {
+      GameInit(startDay);
+      SceneCode = SceneGame;
+    } else {
+      SceneCode = SceneQuit;
+    }
+  } else if (SceneCode == SceneGame) {
+    RunFlags |= ReturnedFromGame;
+    GameTeardown();
+    TitleInit();
+    SceneCode = SceneTitle;
+  }
+}
+
 void FrameDraw() {
   if (framePacer.SkipDraw) return;
   ReplayBeforeDraw();
@@ -163,6 +188,7 @@ void FrameDraw() {
       break;
     default: break;
   }
+  ChangeScene();
   if (device) device->EndScene();
 
   // The load figure works on the low 32 bits of the counters, as unsigned values.
@@ -216,7 +242,7 @@ std::string TakeScreenshot() {
   // pipe or a link of that name (even one pointing elsewhere) is passed by.
   char name[32];
   for (int tries = 0; tries < 10000; ++tries) {
-    std::snprintf(name, sizeof name, "ScreenShot%04d.bmp", screenshotCounter);
+    std::snprintf(name, sizeof name, ScreenshotNameFormat, screenshotCounter);
     struct stat st;
     if (::lstat(name, &st) == 0 || errno != ENOENT) {
       ++screenshotCounter;
@@ -269,6 +295,7 @@ bool ShellStartUp(ShellHost& host, std::string* startError) {
 
   int32_t windowSize = SettingsWindowSize();
   FullScreen = windowSize == kFullScreenWindowSize ? 1 : 0;
+  if (windowModeRequest >= 0) FullScreen = windowModeRequest ? 1 : 0;
   // Ctrl held at start inverts the choice for this run only.
   if (KeyHeld(KeyControl)) FullScreen ^= 1;
 
