@@ -194,7 +194,7 @@ void GlowTexture(Canvas& canvas, double core) {
   for (int y = 0; y < canvas.height(); ++y) {
     for (int x = 0; x < canvas.width(); ++x) {
       const double n = TileFbm(x / 16.0, y / 16.0, 4, 4, 3, 3);
-      const double a = std::clamp(core * (0.75 + 0.5 * n), 0.0, 1.0);
+      const double a = std::clamp(core * (0.22 + 0.38 * n), 0.0, 1.0);  // light, not a solid shell
       const uint32_t v = static_cast<uint32_t>(a * 255 + 0.5);
       px[y * stride + x] = (v << 24) | (v << 16) | (v << 8) | v;
     }
@@ -548,7 +548,10 @@ void AddGuardedFlower(MeshBuilder& m, int stemMat, int leafMat, int petalMat, in
 // A giant leaf on a stalk: its flat top is the raised floor at height y.
 void AddLeafPad(MeshBuilder& m, const Pad& pad, int stemMat, int leafMat) {
   const double xc = (pad.x0 + pad.x1) / 2, hw = (pad.x1 - pad.x0) / 2 + 0.25;
-  m.Cylinder({xc, 0, 0.35}, 0.11, 0.08, pad.y - 0.05, 6, stemMat);
+  // A pad over the flower (root z 0.7) is rooted behind it, at the back of the
+  // leaf, so its stalk never stands in front of the flower's head.
+  const double stalkZ = std::fabs(xc) < 1.2 ? 0.95 : 0.35;
+  m.Cylinder({xc, 0, stalkZ}, 0.11, 0.08, pad.y - 0.05, 6, stemMat);
   const int n = 20;
   const double depth = 0.9, thick = 0.14;
   for (int face = 0; face < 2; ++face) {

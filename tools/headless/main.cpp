@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bot.h"
@@ -31,6 +32,7 @@
 #include "platform/gl/gl_device.h"
 #include "platform/null/fake_clock.h"
 #include "platform/null/fake_keyboard.h"
+#include "sound/audio_mixer.h"
 #include "sound/null_audio.h"
 #include "platform/null/null_window.h"
 #include "platform/null/png_file.h"
@@ -39,6 +41,7 @@
 #include "polyfx/polyfx.h"
 #include "effects/effect3d.h"
 #include "render/repeat_skip.h"
+#include "platform/sdl/sdl_audio.h"
 
 namespace nimbrel {
 namespace {
@@ -66,6 +69,7 @@ struct Options {
   std::string recordFile;
   std::string replayFile;
   bool reportStartUp = false;
+  bool sdlAudio = false;  // mix through SDL's output at the pace of the wall clock
   bool bot = false;
   BotOptions botOptions;
   // The interface language: Japanese unless asked, so every test and digest
@@ -149,6 +153,11 @@ void AddHeadlessOptions(CommandLineTable& table, Options* o) {
   };
   table.push_back({"--record", "FILE", "save the run as a replay", file("--record", &o->recordFile)});
   table.push_back({"--replay", "FILE", "play a replay back and check it", file("--replay", &o->replayFile)});
+  table.push_back({"--sdl-audio", "", "mix through SDL's audio output, paced to the wall clock",
+                   [o](const std::string&, std::string*) {
+                     o->sdlAudio = true;
+                     return true;
+                   }});
   table.push_back({"--bot", "normal|endless|idle|idle-endless", "a built-in player",
                    [o](const std::string& mode, std::string* error) {
                      static const std::pair<const char*, BotMode> kModes[] = {
@@ -442,7 +451,11 @@ int Run(int argc, char** argv) {
   HeadlessHost host(options);
   platform.clock = &clock;
   platform.keyboard = &keyboard;
-  platform.audio = &audio;
+  // With SDL's output (SDL_AUDIODRIVER picks the driver; "disk" writes the mix to
+  // a file) the sound runs on real time, so the frames are paced to it.
+  SdlAudioOutput sdlOutput;
+  SoftwareMixer sdlAudio(&sdlOutput, false);
+  platform.audio = options.sdlAudio ? static_cast<AudioDevice*>(&sdlAudio) : &audio;
   // Keys of frame 0 are already down at start (Ctrl there inverts full screen);
   // they go down again, with their events, when frame 0 begins.
   NullWindow startWindow;
@@ -458,6 +471,7 @@ int Run(int argc, char** argv) {
   if (!options.replayFile.empty()) StartReplayPlayback(replay);
 
   auto wallStart = std::chrono::steady_clock::now();
+  const uint32_t clockStart = clock.now;
   uint32_t frames = 0;
   bool quitByItself = false;
   int exitCode = 0;
@@ -479,7 +493,11 @@ int Run(int argc, char** argv) {
     for (;;) {
       // The sound runs on the same virtual time as the frames.
       uint32_t due = NextFrameDueTime();
-      if (due != clock.now) audio.Advance(due - clock.now);
+      if (options.sdlAudio) {
+        std::this_thread::sleep_until(wallStart + std::chrono::milliseconds(due - clockStart));
+      } else if (due != clock.now) {
+        audio.Advance(due - clock.now);
+      }
       clock.Set(due);
       LoopPass pass = MainLoopPass(&exitCode);
       if (pass == LoopPass::Quit) {
