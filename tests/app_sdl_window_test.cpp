@@ -2,6 +2,9 @@
 // Escape and the three Print Screen variants. Runs on SDL's offscreen driver.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -30,6 +33,32 @@ void PushKey(SDL_Scancode scancode, Uint16 mod) {
   e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
   e.key.keysym.mod = mod;
   SDL_PushEvent(&e);
+}
+
+// A terminate request while a message box is open ends the process at once,
+// instead of waiting in the event queue the box keeps the game from reading;
+// afterwards the signal is handled as before.
+TEST(SdlWindowTest, TerminateEndsTheProcessWhileAMessageBoxIsOpen) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGTERM, [](int) {});  // as SDL does: a request, not an end
+    ::raise(SIGTERM);
+    {
+      TerminateSignalsEndTheProcess promptly;
+      ::raise(SIGTERM);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+
+  struct sigaction before {}, after {};
+  ::sigaction(SIGTERM, nullptr, &before);
+  { TerminateSignalsEndTheProcess promptly; }
+  ::sigaction(SIGTERM, nullptr, &after);
+  EXPECT_EQ(before.sa_handler, after.sa_handler);
 }
 
 TEST(SdlWindowTest, EventsReachTheShellAsItsWindowMessages) {

@@ -1,6 +1,8 @@
 // The frame pacer, scene dispatch, Escape, quitting and screenshots, on a fake
 // clock, a scripted keyboard, a null window and the recording device.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -261,6 +263,22 @@ TEST_F(ShellTest, ScreenshotsTakeTheFirstFreeNumbers) {
     }
     for (const std::string& name : c.existing) EXPECT_EQ(fs::file_size(name), 5u) << name << " was overwritten";
   }
+}
+
+// Names held in any form are passed by without being opened: a pipe would
+// block the game, a dangling link would have the picture written elsewhere.
+TEST_F(ShellTest, ScreenshotsPassPipesAndLinksByAndWriteOnlyNewFiles) {
+  screenshotCounter = 0;
+  ASSERT_EQ(::mkfifo("ScreenShot0000.bmp", 0666), 0);
+  const std::string outside = fs::absolute("../nimbrel-outside-" + std::to_string(::getpid()) + ".bmp").string();
+  fs::create_symlink(outside, "ScreenShot0001.bmp");
+  fs::create_directory("ScreenShot0002.bmp");
+  EXPECT_EQ(TakeScreenshot(), "ScreenShot0003.bmp");
+  EXPECT_TRUE(fs::is_regular_file("ScreenShot0003.bmp"));
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_TRUE(fs::is_fifo("ScreenShot0000.bmp"));
+  EXPECT_TRUE(fs::is_symlink("ScreenShot0001.bmp"));
+  fs::remove(outside);
 }
 
 TEST_F(ShellTest, PrintScreenCapturesOnceShiftPrintEveryOtherFrameUntilEnter) {

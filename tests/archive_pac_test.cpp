@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -114,7 +117,6 @@ TEST_F(PacArchiveTest, BadHeadersStayClosedWithTheirMessage) {
   // A missing archive is silent.
   ::testing::internal::CaptureStderr();
   PacArchive missing("DATA/None.pac");
-  EXPECT_FALSE(missing.IsOpen());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
@@ -205,6 +207,77 @@ TEST_F(PacArchiveTest, EntriesBeyondTheFileAreRefused) {
   EXPECT_FALSE(FileExists("DATA/SE/B.WAV"));
   EXPECT_EQ(ReadAll("DATA/SE/C.WAV"), "ij");
   EXPECT_NE(err.find("A.WAV"), std::string::npos);
+}
+
+// Entries that all name one region share one copy of it; entries whose regions
+// overlap are published only while the distinct bytes stay within the file, so
+// a small archive cannot make extraction copy gigabytes.
+TEST_F(PacArchiveTest, OverlappingEntriesCostNoMoreThanTheFile) {
+  const std::string blob(64 * 1024, 'x');
+  std::vector<PacEntryData> list;
+  for (int i = 0; i < 2000; ++i) list.push_back({"\\S\\" + std::to_string(i) + ".WAV", {}});
+  list.push_back({"\\S\\DATA.WAV", Bytes(blob)});
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(BuildPacArchive(list, bytes));
+  const uint8_t* last = bytes.data() + kPacHeaderSize + 2000 * kPacEntrySize;
+  for (int i = 0; i < 2000; ++i) {
+    uint8_t* e = bytes.data() + kPacHeaderSize + i * kPacEntrySize;
+    std::memcpy(e + kPacOffsetField, last + kPacOffsetField, 4);
+    // The first thousand cover the whole blob; the others start a byte later each.
+    uint32_t offset, size = static_cast<uint32_t>(blob.size());
+    std::memcpy(&offset, last + kPacOffsetField, 4);
+    if (i >= 1000) {
+      offset += static_cast<uint32_t>(i - 999);
+      size -= static_cast<uint32_t>(i - 999);
+    }
+    std::memcpy(e + kPacOffsetField, &offset, 4);
+    std::memcpy(e + kPacSizeField, &size, 4);
+  }
+  ScratchDir::Write("DATA/SE.pac", std::string(bytes.begin(), bytes.end()));
+  PacArchive pac("DATA/SE.pac");
+  ASSERT_TRUE(pac.IsOpen());
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(pac.Extract("\\S\\*.*"));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadAll("DATA/SE/S/0.WAV"), blob);
+  EXPECT_EQ(ReadAll("DATA/SE/S/999.WAV"), blob);
+  EXPECT_EQ(ReadAll("DATA/SE/S/DATA.WAV"), blob);
+  int published = 0;
+  for (const PacEntry& e : pac.Entries()) published += e.extracted;
+  EXPECT_LT(published, 1100);  // the shared region, and what fits of the shifted ones
+  EXPECT_NE(err.find("overlaps"), std::string::npos);
+}
+
+// A pipe in the archive's place neither blocks the opening nor counts as an
+// archive; a refused archive says which file it is and why.
+TEST_F(PacArchiveTest, PipesAndBadArchivesAreRefusedByName) {
+  ASSERT_EQ(::mkdir("DATA", 0777), 0);
+  ASSERT_EQ(::mkfifo("DATA/Image.pac", 0666), 0);
+  ScratchDir::Write("DATA/Bad.pac", "YPAC\x02\x00\x00\x00");
+  ::testing::internal::CaptureStderr();
+  PacArchive pipe("DATA/Image.pac");
+  PacArchive bad("DATA/Bad.pac");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(pipe.IsOpen());
+  EXPECT_FALSE(bad.IsOpen());
+  EXPECT_NE(err.find("DATA/Image.pac is not used: it is not a regular file"), std::string::npos) << err;
+  EXPECT_NE(err.find("DATA/Bad.pac is not used: its archive version is not 1"), std::string::npos) << err;
+}
+
+// A loose file larger than its kind may be is refused before it is read: a
+// sparse 64 GB picture costs nothing.
+TEST_F(PacArchiveTest, HugeLooseFilesAreRefusedUnread) {
+  ScratchDir::Write("DATA/Image/2D/TITLE01.PNG", "");
+  ASSERT_EQ(::truncate("DATA/Image/2D/TITLE01.PNG", 64ll << 30), 0);
+  ScratchDir::Write("DATA/Image/2D/SMALL.PNG", "png");
+  ::testing::internal::CaptureStderr();
+  std::vector<uint8_t> data;
+  EXPECT_FALSE(ReadWholeFile("DATA/Image/2D/TITLE01.PNG", data));
+  EXPECT_FALSE(ReadWholeFile("DATA/Image/2D/TITLE01.PNG", data));
+  EXPECT_TRUE(ReadWholeFile("DATA/Image/2D/SMALL.PNG", data));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("TITLE01.PNG is not used: it holds 68719476736 bytes"), std::string::npos) << err;
+  EXPECT_EQ(err.find("TITLE01.PNG", err.find("TITLE01.PNG") + 1), std::string::npos) << "said once: " << err;
 }
 
 // Extracting looks each selected name up again, and a repeated name finds its

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -105,13 +106,15 @@ TEST_F(SettingsFile, ShortAndLongFilesTakeWhatIsThereAndLeaveTheFileAsItWas) {
     LoadSettingsAndRanking();
     std::vector<uint8_t> expected(76, 0);
     if (c.taken > 0) std::memcpy(expected.data(), c.file.data(), c.taken);
+    // A map cut short cannot be played and gives way to the default buttons.
+    if (c.taken < 15) std::memcpy(expected.data() + 8, DefaultButtonMap, 7);
     EXPECT_EQ(std::memcmp(&settings, expected.data(), 76), 0);
     EXPECT_EQ(Get(SettingsPath), c.file);
   }
-  // The empty file: every action on slot 0, silent volumes, difficulty 0.
+  // The empty file: the default buttons, silent volumes, difficulty 0.
   Put(SettingsPath, {});
   LoadSettingsAndRanking();
-  for (uint8_t slot : settings.buttonMap) EXPECT_EQ(slot, 0);
+  EXPECT_EQ(std::memcmp(settings.buttonMap, DefaultButtonMap, 7), 0);
   EXPECT_EQ(SettingsMusicVolume(), 0.0f);
   EXPECT_EQ(SettingsDifficulty(), 0);
   // The long file loses its tail at the next write.
@@ -119,6 +122,41 @@ TEST_F(SettingsFile, ShortAndLongFilesTakeWhatIsThereAndLeaveTheFileAsItWas) {
   LoadSettingsAndRanking();
   EXPECT_EQ(SaveSettings(settings), 1);
   EXPECT_EQ(Get(SettingsPath), DefaultBytes);
+}
+
+// A button map the player could not get past the title with is replaced by the
+// defaults, said on stderr; a playable one, however unusual, is kept.
+TEST_F(SettingsFile, UnplayableButtonMapsGiveWayToTheDefaults) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> map;
+    bool playable;
+  } cases[] = {
+      {"defaults", {4, 5, 6, 4, 5, 6, 7}, true},
+      {"rearranged", {18, 4, 9, 5, 18, 4, 6}, true},
+      {"all on up", {0, 0, 0, 0, 0, 0, 0}, false},
+      {"decide unbound", {200, 5, 6, 4, 5, 6, 7}, false},
+      {"pause on a direction", {4, 5, 6, 4, 5, 6, 3}, false},
+      {"button 16 is read-only", {19, 5, 6, 4, 5, 6, 7}, false},
+      {"decide and cancel on one slot", {4, 4, 6, 4, 5, 6, 7}, false},
+      {"jump and pause on one slot", {4, 5, 6, 4, 7, 6, 7}, false},
+  };
+  fs::create_directory("DATA");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> file = DefaultBytes;
+    std::copy(c.map.begin(), c.map.end(), file.begin() + 8);
+    file[56] = 42;  // the rest of the record is kept either way
+    Put(SettingsPath, file);
+    ::testing::internal::CaptureStderr();
+    LoadSettingsAndRanking();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::vector<uint8_t>(settings.buttonMap, settings.buttonMap + 7),
+              c.playable ? c.map : std::vector<uint8_t>(DefaultButtonMap, DefaultButtonMap + 7));
+    EXPECT_EQ(settings.maxEndlessDay, 42);
+    EXPECT_EQ(err.find("button map that cannot be played") != std::string::npos, !c.playable) << err;
+    EXPECT_EQ(Get(SettingsPath), file);  // nothing is written at start-up
+  }
 }
 
 TEST_F(SettingsFile, StoredValuesAreKeptInRangeWhereUsed) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +81,29 @@ TEST_F(WholeFile, WriteReplacesTheWholeFile) {
   EXPECT_EQ(WriteWholeFile(Path("f"), data.data(), data.size()), 1);
   EXPECT_EQ(Get(Path("f")), data);
   EXPECT_EQ(Entries(), std::vector<std::string>{"f"});
+}
+
+// A record kept as a link stays a link: the save replaces the file it points
+// to (through a chain of links, relative or absolute, even a dangling one), in
+// that file's own folder, and leaves nothing beside the link.
+TEST_F(WholeFile, WriteGoesThroughLinksToTheirTarget) {
+  fs::create_directories(dir_ / "data");
+  fs::create_directories(dir_ / "synced");
+  Put(Path("synced/config.dat"), Bytes(76, 1));
+  fs::create_symlink("../synced/config.dat", dir_ / "data/config.dat");
+  fs::create_symlink(Path("synced/ranking.dat"), dir_ / "data/middle.dat");  // dangling, absolute
+  fs::create_symlink("middle.dat", dir_ / "data/ranking.dat");
+  const std::vector<char> settings = Bytes(76, 5), ranking = Bytes(100, 6);
+  EXPECT_EQ(WriteWholeFile(Path("data/config.dat"), settings.data(), settings.size()), 1);
+  EXPECT_EQ(WriteWholeFile(Path("data/ranking.dat"), ranking.data(), ranking.size()), 1);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "data/config.dat"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "data/ranking.dat"));
+  EXPECT_EQ(Get(Path("synced/config.dat")), settings);
+  EXPECT_EQ(Get(Path("synced/ranking.dat")), ranking);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_ / "data")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"config.dat", "middle.dat", "ranking.dat"}));
 }
 
 TEST_F(WholeFile, FailedWriteReportsZeroKeepsTheOldAndLeavesNothing) {

@@ -124,12 +124,22 @@ TEST_F(ModelTest, LoadAdjustsMaterialsAndMarksGlowingSubsets) {
 }
 
 TEST_F(ModelTest, MissingFilesGiveNoneOrAnUntexturedSubset) {
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(LoadModel(Dir(), "ABSENT.X"), nullptr);
   WriteFile("BROKEN.X", "xof 0303txt 0032\nMesh M { 3; 0;0;0;, 1;0;0;");
   EXPECT_EQ(LoadModel(Dir(), "BROKEN.X"), nullptr);
-  Model* m = Load("M.X", {{1, 1, 1, 1, 0, "nothere.png"}});
+  WriteFile("BROKEN.PNG", "not a picture");
+  Model* m = Load("M.X", {{1, 1, 1, 1, 0, "nothere.png"}, {1, 1, 1, 1, 0, "BROKEN.PNG"}});
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->textures[0], nullptr);
+  EXPECT_EQ(m->textures[1], nullptr);
+  // What is there but cannot be used is named with the reason; what is missing is not.
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("BROKEN.X is not used: "), std::string::npos) << err;
+  EXPECT_NE(err.find("BROKEN.X is not used: no mesh: the file is shorter than its count of vertices"), std::string::npos) << err;
+  EXPECT_NE(err.find("BROKEN.PNG is not used: it is not a picture"), std::string::npos) << err;
+  EXPECT_EQ(err.find("ABSENT"), std::string::npos) << err;
+  EXPECT_EQ(err.find("nothere"), std::string::npos) << err;
   // Operations given none do nothing.
   device_.ClearLog();
   DrawModel(nullptr, 0, 1.0f);

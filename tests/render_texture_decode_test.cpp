@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "platform/image.h"
 #include "render_texture_images.h"
@@ -148,6 +152,78 @@ TEST(ImageDecodeTest, CorruptImagesAreRefused) {
   EXPECT_EQ(Pixel(img, 1, 1), 0xFF00FF00u);
   ASSERT_TRUE(DecodeImage(reinterpret_cast<const uint8_t*>(tga.data()), tga.size(), img));
   EXPECT_EQ(Pixel(img, 1, 1), 0xFF00FF00u);
+}
+
+// A JPEG made with the same library: 16 x 8, left half red, right half blue.
+std::vector<uint8_t> EncodeJpeg() {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = 16;
+  c.image_height = 8;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 95, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(16 * 3);
+  for (int x = 0; x < 16; ++x) {
+    row[x * 3] = x < 8 ? 255 : 0;
+    row[x * 3 + 2] = x < 8 ? 0 : 255;
+  }
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  jpeg_destroy_compress(&c);
+  std::free(buffer);
+  return out;
+}
+
+// JPEG pictures decode by their content; damaged ones are refused, among them
+// a 30-byte file whose Huffman table counts more codes than a table holds.
+TEST(ImageDecodeTest, JpegDecodesAndDamagedJpegIsRefused) {
+  const std::vector<uint8_t> jpeg = EncodeJpeg();
+  DecodedImage img;
+  ASSERT_TRUE(DecodeImage(jpeg.data(), jpeg.size(), img));
+  EXPECT_EQ(img.width, 16);
+  EXPECT_EQ(img.height, 8);
+  const uint32_t left = Pixel(img, 2, 4), right = Pixel(img, 13, 4);
+  EXPECT_EQ(left >> 24, 0xFFu);
+  EXPECT_GT((left >> 16) & 0xFF, 240u);
+  EXPECT_LT(left & 0xFF, 16u);
+  EXPECT_GT(right & 0xFF, 240u);
+  EXPECT_LT((right >> 16) & 0xFF, 16u);
+
+  std::vector<uint8_t> overfullTable = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x18, 0x00};
+  overfullTable.insert(overfullTable.end(), 16, 0xFF);  // 16 x 255 codes
+  overfullTable.insert(overfullTable.end(), {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0xFF});
+  std::vector<uint8_t> huge = jpeg;
+  for (size_t i = 0; i + 9 < huge.size(); ++i) {
+    if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {  // the frame header: height and width
+      huge[i + 5] = huge[i + 6] = huge[i + 7] = huge[i + 8] = 0xFF;
+      break;
+    }
+  }
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"only the start marker", {0xFF, 0xD8}},
+      {"an overfull Huffman table", overfullTable},
+      {"cut before the pixels", {jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 3)}},
+      {"65535 x 65535", huge},
+  };
+  for (const auto& c : cases) {
+    DecodedImage bad;
+    EXPECT_FALSE(DecodeImage(c.bytes.data(), c.bytes.size(), bad)) << c.name;
+  }
 }
 
 }  // namespace

@@ -94,6 +94,40 @@ TEST_F(MusicTest, LoopFilePlaysToTheLoopEndThenRepeatsTheLoop) {
   EXPECT_EQ(LiveMusicStreams(), 0u);
 }
 
+// Loops no track can mean (a sample long, or starting past the end) cost
+// nothing: the track plays whole and repeats; a too short loop is named.
+TEST_F(MusicTest, AbsurdLoopsAreDroppedAndTheTrackRepeatsWhole) {
+  const struct {
+    const char* name;
+    const char* sli;
+    const char* reason;
+  } cases[] = {
+      {"one sample", "LoopStart=1000\r\nLoopLength=1\r\n", "shorter than a tenth of a second"},
+      {"start past the end", "LoopStart=1000000\r\nLoopLength=100000\r\n", nullptr},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "DATA/BGM/01" + std::to_string(n++) + ".OGG";
+    ScratchDir::Write(path, *track);
+    ScratchDir::Write(path + ".sli", c.sli);
+    const std::vector<int16_t> ref = DecodeAll(path);
+    const size_t length = ref.size() / 2;
+    ::testing::internal::CaptureStderr();
+    MusicStream* h = PlayMusic(path.c_str());
+    ASSERT_NE(h, nullptr);
+    audio.Advance(9000);
+    const size_t total = 190000;
+    EXPECT_EQ(FollowsUntil(total, [&](size_t i, int ch) { return ref[2 * (i % length) + ch]; }), total);
+    EXPECT_EQ(StopMusic(h), 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (c.reason) {
+      EXPECT_NE(err.find(path + ".sli is not used: "), std::string::npos) << err;
+      EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    }
+  }
+}
+
 TEST_F(MusicTest, WithoutALoopFileTheTrackRepeatsFromItsStart) {
   ScratchDir::Write("DATA/BGM/001.OGG", *track);
   const std::vector<int16_t> ref = DecodeAll("DATA/BGM/001.OGG");

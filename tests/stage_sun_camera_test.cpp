@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "common/math.h"
@@ -132,6 +133,22 @@ TEST_F(StageTest, FlareAlphaFallsFromTheScreenCentreToZeroAtThreeHundredTwentyPi
   StageUpdate();
   StageUpdate();
   EXPECT_FLOAT_EQ(stage.flareIntensity, 0);
+}
+
+// The flicker as it always was while its angle fits the sine index, and the same
+// look (77 degrees a frame around 0.7) through the frames of the longest endless
+// game and beyond, with no conversion out of range (the sanitized pass checks).
+TEST_F(StageTest, SunFlickerStaysDefinedThroughTheLongestGame) {
+  for (int32_t f = 0; f < 140000; f += 7) {
+    ASSERT_EQ(SunFlicker(f), SinDeg(static_cast<float>(77 * f)) * 0.02f + 0.7f) << f;
+  }
+  for (int32_t f = 0; f <= 600000; ++f) {
+    const float v = SunFlicker(f);
+    ASSERT_TRUE(v >= 0.68f && v <= 0.72f) << f;
+  }
+  EXPECT_NEAR(SunFlicker(600000), SinDeg(static_cast<float>((int64_t{77} * 600000) % 360)) * 0.02f + 0.7f, 1e-6f);
+  const float last = SunFlicker(INT32_MAX);
+  EXPECT_TRUE(last >= 0.68f && last <= 0.72f);
 }
 
 TEST_F(StageTest, SunAndFlareOnlyByDayAndWhenLookingAlongZ) {

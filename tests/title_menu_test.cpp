@@ -103,6 +103,24 @@ TEST_F(TitleTest, StartDayStepsByFiveWithinTheDaysReached) {
   EXPECT_EQ(menuState.valueA, 19);
 }
 
+// A record claiming days the game does not have (a corrupt or edited config.dat)
+// offers no more than day 95, the last multiple of five up to day 99.
+TEST_F(TitleTest, StartDayOffersOnlyDaysTheGameHas) {
+  for (int32_t claimed : {98, 99, 1000, INT32_MAX}) {
+    SCOPED_TRACE(claimed);
+    settings.maxEndlessDay = claimed;
+    StartAt(ScreenMainMenu);
+    Tap(KeyDown);
+    Tap('Z');
+    ASSERT_EQ(menuState.currentScreen, ScreenStartDay);
+    Tap(KeyRight);
+    EXPECT_EQ(menuState.valueA + 1, 95);
+    for (int i = 0; i < 30; ++i) Tap(KeyUp);
+    EXPECT_EQ(menuState.valueA + 1, 95);
+    EXPECT_EQ(Text(99), "95");
+  }
+}
+
 TEST_F(TitleTest, CancelFromTheStartDayChoiceReturnsToTheMenuStillOnScreen) {
   settings.maxEndlessDay = 9;
   StartAt(ScreenMainMenu);

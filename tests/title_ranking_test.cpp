@@ -2,6 +2,8 @@
 // marks the newest record after a game.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 
 #include "title_test_support.h"
@@ -144,6 +146,33 @@ TEST_F(TitleTest, RowTextsOfBothPages) {
   // 7385 frames: 2 minutes, 123 seconds mod 60 = 3.
   EXPECT_EQ(Text(77), Sjis("  250 体撃破　　プレイ時間   2 分 03 秒　　2026/07/05"));
   EXPECT_EQ(menuWidgets[RowWidget(0)].reveal, 1.0f);  // typing again since the refill, two frames ago
+}
+
+// A damaged or edited ranking file may hold any value: each field is shown
+// brought into the digits its column has, and the file's bytes stay as they are.
+TEST_F(TitleTest, OutOfRangeFieldsAreShownWithinTheirColumns) {
+  RankingRow& row = ranking.normal[0];
+  row.flags = RankingUsed;
+  row.record = ScoreRecord{{}, -5, -1, 4000, -3, 1000000, -7, -100};
+  row.date.year = 65535;
+  row.date.month = 0;
+  row.date.day = 400;
+  const RankingRow stored = row;
+  StartAt(ScreenRanking);
+  EXPECT_EQ(Text(77), Sjis("　 1 ～ 99 日目         0 pts　99 コンボ　 0 チェイン"));
+  Tap(KeyRight);
+  EXPECT_EQ(Text(77), Sjis("    0 体撃破　　プレイ時間   0 分 00 秒　　9999/01/31"));
+  row.record.score = INT32_MAX;
+  row.record.kills = INT32_MAX;
+  row.record.playFrames = INT32_MAX;
+  Tap(KeyLeft);
+  EXPECT_EQ(Text(77), Sjis("　 1 ～ 99 日目 999999999 pts　99 コンボ　 0 チェイン"));
+  Tap(KeyRight);
+  EXPECT_EQ(Text(77), Sjis("99999 体撃破　　プレイ時間 999 分 59 秒　　9999/01/31"));
+  row.record.score = stored.record.score;
+  row.record.kills = stored.record.kills;
+  row.record.playFrames = stored.record.playFrames;
+  EXPECT_EQ(std::memcmp(&row, &stored, sizeof row), 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The button and system settings screens and the save message on leaving them.
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <unistd.h>
 
 #include <array>
@@ -162,6 +164,29 @@ TEST_F(TitleSettingsTest, VolumesWrapAtTheEndsAndApplyAtOnce) {
   EXPECT_EQ(Text(53), " 99%");
   EXPECT_EQ(menuWidgets[41].width, 148);
   EXPECT_FLOAT_EQ(sound.effectVolume, 0.99f);
+}
+
+// Volumes from a damaged record show as the sound uses them, within 0-100%
+// and the panel; a step starts from that value.
+TEST_F(TitleSettingsTest, UnusableStoredVolumesShowAsUsed) {
+  const struct {
+    float stored;
+    const char* shown;
+    int width;
+  } cases[] = {{NAN, "  0%", 0}, {7.5f, "100%", 150}, {-0.5f, "  0%", 0}, {INFINITY, "100%", 150}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    settings.musicVolume = c.stored;
+    StartAt(ScreenSystemSettings);
+    EXPECT_EQ(Text(51), c.shown);
+    EXPECT_EQ(menuWidgets[40].width, c.width);
+  }
+  settings.musicVolume = NAN;
+  StartAt(ScreenSystemSettings);
+  Down(4);
+  Tap(KeyRight);
+  EXPECT_FLOAT_EQ(settings.musicVolume, 0.01f);
+  EXPECT_EQ(Text(51), "  1%");
 }
 
 TEST_F(TitleSettingsTest, SystemResetRestoresDisplayAndVolumesOnly) {

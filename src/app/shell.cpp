@@ -1,5 +1,7 @@
 #include "app/shell.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <limits>
 
@@ -243,16 +245,21 @@ uint32_t NextFrameDueTime() {
 }
 
 std::string TakeScreenshot() {
+  // The first number whose name nothing holds in any form: a name is only
+  // looked at, never opened, and the picture is created as a new file, so a
+  // pipe or a link of that name (even one pointing elsewhere) is passed by.
   char name[32];
-  for (;;) {
+  for (int tries = 0; tries < 10000; ++tries) {
     std::snprintf(name, sizeof name, ScreenshotNameFormat, screenshotCounter);
-    std::FILE* f = std::fopen(name, "rb");
-    if (!f) break;
-    std::fclose(f);
+    struct stat st;
+    if (::lstat(name, &st) == 0 || errno != ENOENT) {
+      ++screenshotCounter;
+      continue;
+    }
     ++screenshotCounter;
+    // Taken in the meantime by someone else: on to the next number.
+    if (SaveBackBuffer(name, true) || ::lstat(name, &st) != 0) return name;
   }
-  SaveBackBuffer(name);
-  ++screenshotCounter;
   return name;
 }
 

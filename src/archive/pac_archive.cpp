@@ -1,10 +1,13 @@
 #include "archive/pac_archive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <cerrno>
 #include <unordered_map>
 
 #include "common/text.h"
@@ -115,39 +118,51 @@ size_t PacLastDot(const std::string& name) {
 
 PacArchive::PacArchive(const std::string& archivePath) : archivePath_(archivePath) {
   std::string resolved = ResolveFilePath(archivePath);
-  if (resolved.empty()) return;
-  file_ = std::fopen(resolved.c_str(), "rb");
-  if (!file_) return;
+  if (resolved.empty()) return;  // a missing archive is the search path's to report
+  // Opened without blocking, so a pipe or device in the archive's place cannot
+  // stall start-up; only a regular file is read.
+  const int fd = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    ReportRefusedFile(archivePath, std::string("it cannot be opened (") + std::strerror(errno) + ")");
+    return;
+  }
   struct stat st;
-  if (::fstat(::fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(file_);
-    file_ = nullptr;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    ReportRefusedFile(archivePath, "it is not a regular file");
+    return;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file_ = ::fdopen(fd, "rb");
+  if (!file_) {
+    ::close(fd);
     return;
   }
   fileSize_ = static_cast<uint64_t>(st.st_size);
 
   // Named by the file found, so a damaged archive of the player's or of the
   // install can be told apart.
-  auto fail = [this, &resolved](const char* message) {
+  auto fail = [this, &resolved](const char* message, const char* plain) {
     if (message) DebugOutput(resolved + ": " + message);
+    ReportRefusedFile(archivePath_, plain);
     std::fclose(file_);
     file_ = nullptr;
   };
 
   std::string ext = ExtensionPart(archivePath);
   if (ext.size() != 4 || !EqualNoCase(ext.data(), ".pac", 4)) {
-    fail("拡張子が違うね。");
+    fail("拡張子が違うね。", "its name does not end in .pac");
     return;
   }
 
   uint8_t header[kPacHeaderSize];
   size_t got = std::fread(header, 1, sizeof header, file_);
   if (got < 4 || !EqualNoCase(reinterpret_cast<const char*>(header), kPacMagic, 4)) {
-    fail("なんか違うと思う。");
+    fail("なんか違うと思う。", "it is not an archive (its first bytes are wrong)");
     return;
   }
   if (got < 8 || static_cast<int32_t>(ReadU32(header + 4)) != kPacVersion) {
-    fail("パックファイルのバージョンが違う");
+    fail("パックファイルのバージョンが違う", "its archive version is not 1");
     return;
   }
   const int32_t count = got < 12 ? 0 : static_cast<int32_t>(ReadU32(header + 8));
@@ -155,13 +170,13 @@ PacArchive::PacArchive(const std::string& archivePath) : archivePath_(archivePat
   // here keeps a hostile header from asking for a huge directory allocation.
   if (count <= 0 || got < kPacHeaderSize ||
       static_cast<uint64_t>(count) * kPacEntrySize > fileSize_ - kPacHeaderSize) {
-    fail("ファイル数が異常");
+    fail("ファイル数が異常", "its entry count does not fit the file");
     return;
   }
 
   std::vector<uint8_t> dir(static_cast<size_t>(count) * kPacEntrySize);
   if (std::fread(dir.data(), 1, dir.size(), file_) != dir.size()) {
-    fail("ファイル数が異常");
+    fail("ファイル数が異常", "its directory cannot be read");
     return;
   }
   entries_.reserve(static_cast<size_t>(count));
@@ -230,10 +245,29 @@ void PacArchive::ExtractEntry(PacEntry& entry) {
   const std::string target = root + "\\" + entry.name;
   // A loose file on disk (or an entry already published) takes the place of this one.
   if (FileExists(target)) return;
-  if (!ReadEntryData(entry)) return;
-  auto data = std::make_shared<const std::vector<uint8_t>>(std::move(entry.data));
-  entry.data.clear();
-  entry.hasData = false;
+  if (entry.size > MaxDataFileBytes(entry.name)) {
+    DebugOutput("archive entry skipped in " + archivePath_ + ", larger than a file of its kind may be: " +
+                Cp932ToUtf8(entry.name));
+    return;
+  }
+  // The entries of a well-formed archive never overlap, so what one archive publishes
+  // stays within its size; entries naming one region share one copy of it.
+  std::shared_ptr<const std::vector<uint8_t>> data;
+  const uint64_t region = (static_cast<uint64_t>(entry.offset) << 32) | entry.size;
+  if (auto it = regions_.find(region); it != regions_.end()) data = it->second.lock();
+  if (!data) {
+    if (published_ + entry.size > fileSize_) {
+      DebugOutput("archive entry skipped in " + archivePath_ + ", its data overlaps other entries: " +
+                  Cp932ToUtf8(entry.name));
+      return;
+    }
+    if (!ReadEntryData(entry)) return;
+    data = std::make_shared<const std::vector<uint8_t>>(std::move(entry.data));
+    entry.data.clear();
+    entry.hasData = false;
+    published_ += entry.size;
+    regions_[region] = data;
+  }
   const std::string key = OverlayKey(target);
   if (!AddOverlayFile(key, std::move(data))) return;
   entry.extractedPath = key;
@@ -248,6 +282,8 @@ void PacArchive::Close() {
   }
   entries_.clear();
   entries_.shrink_to_fit();
+  regions_.clear();
+  published_ = 0;
   if (file_) std::fclose(file_);
   file_ = nullptr;
   archivePath_.clear();

@@ -13,7 +13,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace nimbrel {
@@ -69,6 +71,8 @@ class PacArchive {
   bool open_ = false;
   uint64_t fileSize_ = 0;
   std::vector<PacEntry> entries_;
+  uint64_t published_ = 0;  // bytes of the distinct regions published so far
+  std::unordered_map<uint64_t, std::weak_ptr<const std::vector<uint8_t>>> regions_;  // offset << 32 | size
 };
 
 // The writer: entries in the given order, data packed after the directory.

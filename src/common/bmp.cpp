@@ -1,5 +1,8 @@
 #include "common/bmp.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -18,7 +21,9 @@ void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 
 }  // namespace
 
-bool WriteBmp(const std::string& path, int width, int height, const uint8_t* rgba) {
+namespace {
+
+bool WriteBmpFile(const std::string& path, int width, int height, const uint8_t* rgba, bool newOnly) {
   // 16384 on a side keeps every size field far inside 32 bits.
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || !rgba) return false;
   const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
@@ -50,12 +55,34 @@ bool WriteBmp(const std::string& path, int width, int height, const uint8_t* rgb
     }
   }
 
-  FILE* f = std::fopen(path.c_str(), "wb");
+  FILE* f = nullptr;
+  if (newOnly) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    f = ::fdopen(fd, "wb");
+    if (!f) {
+      ::close(fd);
+      std::remove(path.c_str());
+      return false;
+    }
+  } else {
+    f = std::fopen(path.c_str(), "wb");
+  }
   if (!f) return false;
   bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
   ok = (std::fclose(f) == 0) && ok;
   if (!ok) std::remove(path.c_str());
   return ok;
+}
+
+}  // namespace
+
+bool WriteBmp(const std::string& path, int width, int height, const uint8_t* rgba) {
+  return WriteBmpFile(path, width, height, rgba, false);
+}
+
+bool WriteNewBmp(const std::string& path, int width, int height, const uint8_t* rgba) {
+  return WriteBmpFile(path, width, height, rgba, true);
 }
 
 }  // namespace nimbrel

@@ -11,4 +11,8 @@ namespace nimbrel {
 // the file cannot be written; a partly written file is removed.
 bool WriteBmp(const std::string& path, int width, int height, const uint8_t* rgba);
 
+// The same, but only as a new file: nothing that already has the name (a file,
+// a link, even a dangling one, a pipe) is opened or followed. False then.
+bool WriteNewBmp(const std::string& path, int width, int height, const uint8_t* rgba);
+
 }  // namespace nimbrel

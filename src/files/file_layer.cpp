@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "common/text.h"
 
@@ -225,9 +226,47 @@ bool FileExists(const std::string& path) {
   return OverlayFileExists(path);
 }
 
+uint64_t MaxDataFileBytes(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  const size_t dot = path.find_last_of('.');
+  std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot);
+  for (char& c : ext) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  constexpr uint64_t MB = 1u << 20;
+  static const struct {
+    const char* ext;
+    uint64_t bytes;
+  } kCaps[] = {
+      // pictures up to 4096 x 4096 RGBA uncompressed, and their headers
+      {".png", 65 * MB}, {".bmp", 65 * MB}, {".tga", 65 * MB}, {".jpg", 65 * MB}, {".jpeg", 65 * MB},
+      {".dds", 65 * MB}, {".tgs", 65 * MB},
+      {".x", 32 * MB},    // meshes
+      {".wav", 64 * MB},  // sound effects
+      {".sli", 64 * 1024}, {".txt", 1 * MB}, {".dat", 1 * MB},
+  };
+  for (const auto& c : kCaps) {
+    if (ext == c.ext) return c.bytes;
+  }
+  return 256 * MB;
+}
+
+void ReportRefusedFile(const std::string& path, const std::string& why) {
+  static std::mutex mutex;
+  static std::set<std::string> told;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (told.size() < 4096 && told.insert(OverlayKey(path)).second) {
+    std::fprintf(stderr, "nimbrel: %s is not used: %s\n", path.c_str(), why.c_str());
+  }
+}
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
   int64_t size = 0;
   if (std::FILE* f = OpenDiskFile(path, &size)) {
+    if (static_cast<uint64_t>(size) > MaxDataFileBytes(path)) {
+      std::fclose(f);
+      ReportRefusedFile(path, "it holds " + std::to_string(size) + " bytes, more than a file of its kind may (" +
+                                  std::to_string(MaxDataFileBytes(path)) + ")");
+      return false;
+    }
     std::vector<uint8_t> data(static_cast<size_t>(size));
     size_t got = size ? std::fread(data.data(), 1, data.size(), f) : 0;
     std::fclose(f);

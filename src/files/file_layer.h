@@ -30,8 +30,16 @@ const std::vector<std::string>& SearchFolders();
 // True when the path names a readable regular file on disk or an overlay entry.
 bool FileExists(const std::string& path);
 
-// Reads a whole file (disk first, then the overlay). False when it cannot be read.
+// Reads a whole file (disk first, then the overlay). False when it cannot be read
+// or is larger than its kind may be (said once on stderr).
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
+
+// The most bytes a data file of this kind (by its extension) may hold: larger
+// loose files and archive entries are refused before anything is read.
+uint64_t MaxDataFileBytes(const std::string& path);
+
+// Says on stderr, once per file, that a data file was refused, naming it and why.
+void ReportRefusedFile(const std::string& path, const std::string& why);
 
 // Writes a whole file atomically: a temporary file in the same folder is written,
 // flushed and renamed over the old one, so a failure never leaves half a file.

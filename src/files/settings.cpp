@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "files/ranking.h"
@@ -44,6 +45,16 @@ void LoadSettingsAndRanking() {
   if (!ReadWholeFile(SettingsPath, &settings, sizeof settings)) {
     SetDefaultSettings(settings);
     WriteWholeFile(SettingsPath, &settings, sizeof settings);
+  }
+  // A button map that cannot be played (a short, empty or damaged file) would
+  // leave the player stuck at the title: the buttons go back to the defaults,
+  // and the rest of the record stays as the file has it.
+  if (!ActionMapIsPlayable(settings.buttonMap)) {
+    ResetActionMap();
+    std::fprintf(stderr,
+                 "nimbrel: %s holds a button map that cannot be played; the default buttons are used "
+                 "(Z decide and attack, X cancel and jump, C bomber, V pause)\n",
+                 SettingsPath);
   }
   std::memset(&ranking, 0, sizeof ranking);
   ReadWholeFile(RankingPath, &ranking, sizeof ranking);

@@ -169,8 +169,30 @@ int ReadWholeFile(const std::string& path, void* buffer, size_t count) {
   return 1;
 }
 
-int WriteWholeFile(const std::string& path, const void* buffer, size_t count) {
-  if (path.empty()) return 0;
+namespace {
+
+// A record kept as a link (say to a synced folder) is replaced where the link
+// points, so the link goes on seeing every save: the path at the end of the
+// chain of links, or the path itself.
+std::string ThroughLinks(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    char target[4096];
+    const ssize_t n = ::readlink(p.c_str(), target, sizeof target - 1);
+    if (n <= 0) return p;
+    target[n] = '\0';
+    p = target[0] == '/' ? std::string(target) : FolderOf(p) + "/" + target;
+  }
+  return path;  // a loop of links: the link itself is replaced
+}
+
+}  // namespace
+
+int WriteWholeFile(const std::string& linkedPath, const void* buffer, size_t count) {
+  if (linkedPath.empty()) return 0;
+  const std::string path = ThroughLinks(linkedPath);
   std::string temp = WriteUnnamedTemp(path, buffer, count);
   if (temp.empty()) temp = WriteNamedTemp(path, buffer, count);
   if (temp.empty()) return 0;

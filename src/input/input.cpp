@@ -137,6 +137,17 @@ int AssignActionSlot(GameAction action, int slot) {
   return AssignActionSlot(settings.buttonMap, action, slot);
 }
 
+bool ActionMapIsPlayable(const uint8_t map[GameActionCount]) {
+  for (int a = 0; a < GameActionCount; ++a) {
+    if (map[a] < FirstAssignableSlot || map[a] > LastAssignableSlot) return false;
+    const int last = a <= DemoSkip ? DemoSkip : Pause;
+    for (int b = a + 1; b <= last; ++b) {
+      if (map[b] == map[a]) return false;
+    }
+  }
+  return true;
+}
+
 void ResetActionMap() { std::memcpy(settings.buttonMap, DefaultButtonMap, sizeof settings.buttonMap); }
 
 }  // namespace nimbrel

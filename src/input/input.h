@@ -86,4 +86,8 @@ int AssignActionSlot(uint8_t map[GameActionCount], GameAction action, int slot);
 // settings.buttonMap becomes DefaultButtonMap.
 void ResetActionMap();
 
+// True when every action has an assignable slot and no two actions of one group
+// (menu: Decide, Cancel, DemoSkip; play: Attack, Jump, Bomber, Pause) share one.
+bool ActionMapIsPlayable(const uint8_t map[GameActionCount]);
+
 }  // namespace nimbrel

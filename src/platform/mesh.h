@@ -27,12 +27,16 @@ struct MeshData {
   bool hasTexCoords = false;
 };
 
-// An X file's bytes to a mesh. False (with a reason in *error when given) when
-// they are not a readable X file or hold no triangles.
+// An X file's bytes to a mesh, in text, binary or compressed form. False (with
+// "no mesh: " and the reason in *error when given) when they are not a readable
+// X file or hold no triangles. Memory and time stay in proportion to the bytes.
 bool DecodeMesh(const std::vector<uint8_t>& bytes, MeshData& out, std::string* error = nullptr);
 
 // The same for a file read through the file layer (src/render/mesh_file.cpp);
 // also false when the file is missing.
 bool LoadMeshFile(const std::string& path, MeshData& out, std::string* error = nullptr);
+
+// DecodeMesh on bytes anywhere in memory; the reason comes without the prefix.
+bool ParseXMesh(const uint8_t* data, size_t size, MeshData& out, std::string* error = nullptr);
 
 }  // namespace nimbrel

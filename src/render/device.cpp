@@ -405,14 +405,15 @@ void DrawDebugText(const char* text, int x, int y, int w, int h, uint32_t color)
   d->SetRenderState(RenderState::FogEnable, 1);
 }
 
-bool SaveBackBuffer(const std::string& fileName) {
+bool SaveBackBuffer(const std::string& fileName, bool newFileOnly) {
   gfx::Device* d = renderDevice.device;
   if (!d) return false;
   d->EndScene();
   std::vector<uint8_t> rgba;
   d->ReadBackBuffer(rgba);
   if (rgba.size() != static_cast<size_t>(gfx::kBackBufferWidth) * gfx::kBackBufferHeight * 4) return false;
-  return WriteBmp(fileName, gfx::kBackBufferWidth, gfx::kBackBufferHeight, rgba.data());
+  return newFileOnly ? WriteNewBmp(fileName, gfx::kBackBufferWidth, gfx::kBackBufferHeight, rgba.data())
+                     : WriteBmp(fileName, gfx::kBackBufferWidth, gfx::kBackBufferHeight, rgba.data());
 }
 
 }  // namespace nimbrel

@@ -59,6 +59,6 @@ void SetFog(gfx::FogMode mode, float start, float end, uint32_t color);
 void DrawDebugText(const char* text, int x, int y, int w, int h, uint32_t color);
 
 // Writes the back buffer as a 24-bit BMP file. False when it cannot be written.
-bool SaveBackBuffer(const std::string& fileName);
+bool SaveBackBuffer(const std::string& fileName, bool newFileOnly = false);
 
 }  // namespace nimbrel

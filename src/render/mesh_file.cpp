@@ -7,15 +7,11 @@ bool LoadMeshFile(const std::string& path, MeshData& out, std::string* error) {
   out = MeshData{};
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, bytes)) {
-    if (error) *error = "cannot read " + path;
+    if (error) *error = "it cannot be read";
     return false;
   }
-  std::string why;
-  if (!DecodeMesh(bytes, out, &why)) {
-    if (error) *error = path + ": " + why;
-    return false;
-  }
-  return true;
+  // The reason alone: callers name the file.
+  return DecodeMesh(bytes, out, error);
 }
 
 }  // namespace nimbrel

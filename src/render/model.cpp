@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "files/file_layer.h"
 #include "platform/mesh.h"
 #include "render/device.h"
 #include "render/texture.h"
@@ -106,9 +107,17 @@ Model* LoadModel(const std::string& directory, const std::string& file) {
   gfx::Device* device = GetDevice();
   if (device == nullptr) return nullptr;
   MeshData mesh;
-  if (!LoadMeshFile(directory + file, mesh)) return nullptr;
+  std::string why;
+  if (!LoadMeshFile(directory + file, mesh, &why)) {
+    // A missing model is an empty slot; one that is there but unusable is named.
+    if (FileExists(directory + file)) ReportRefusedFile(directory + file, why);
+    return nullptr;
+  }
   // The mesh keeps 16-bit indices, so it holds at most 65,535 vertices.
-  if (mesh.vertices.size() > 0xFFFF) return nullptr;
+  if (mesh.vertices.size() > 0xFFFF) {
+    ReportRefusedFile(directory + file, "it has more than 65,535 vertices");
+    return nullptr;
+  }
 
   auto* model = new Model{};
   model->mesh = device->CreateMesh(mesh.vertices, mesh.indices, mesh.subsets);

@@ -128,7 +128,11 @@ Texture* LoadTextureFile(const std::string& path, int colorKey) {
   if (!d) return nullptr;
   std::vector<uint8_t> bytes;
   DecodedImage image;
-  if (!ReadWholeFile(path, bytes) || !DecodeImage(bytes.data(), bytes.size(), image)) return nullptr;
+  if (!ReadWholeFile(path, bytes)) return nullptr;
+  if (!DecodeImage(bytes.data(), bytes.size(), image)) {
+    ReportRefusedFile(path, "it is not a picture the game can read (PNG, JPEG, BMP, TGA or DDS), or it is damaged");
+    return nullptr;
+  }
   if (image.width <= 0 || image.height <= 0) return nullptr;
   const uint32_t w = NextPowerOfTwo(static_cast<uint32_t>(image.width));
   const uint32_t h = NextPowerOfTwo(static_cast<uint32_t>(image.height));

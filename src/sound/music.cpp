@@ -107,7 +107,12 @@ void FillOgg(MusicStream* s, uint8_t* dst, uint32_t bytes) {
         const int64_t first = tell - got / 4;
         const int64_t keep = std::clamp<int64_t>(int64_t(s->loopEnd) - first, 0, got / 4);
         pos += uint32_t(keep * 4);
-        if (!d.PcmSeek(s->loopStart)) return;
+        if (!d.PcmSeek(s->loopStart)) {
+          // A loop starting past the track's end: the track plays whole instead.
+          ReportRefusedFile(s->loopFile, "its loop starts past the end of the track; the track repeats whole");
+          s->loopStart = s->loopEnd = 0;
+          if (!d.PcmSeek(0)) return;
+        }
         continue;
       }
     }
@@ -191,10 +196,20 @@ bool OpenOgg(MusicStream* s, std::unique_ptr<InputFile> file, const std::string&
   s->kind = MusicOgg;
   s->loopStart = 0;
   s->loopEnd = 0;
-  if (auto loop = OpenInputFile(path + ".sli")) {
+  s->loopFile = path + ".sli";
+  if (auto loop = OpenInputFile(s->loopFile)) {
     char text[kLoopFileBytes];
     const size_t n = loop->Read(text, sizeof text);
     ParseLoopFile(text, n, &s->loopStart, &s->loopEnd);
+  }
+  // A loop of a few samples would have the decoder seek for every few samples
+  // it gives and the stream fall behind; a loop under a tenth of a second is no
+  // musical loop, and the track repeats whole instead.
+  const uint32_t shortest = s->decoder->Rate() / 10;
+  if (s->loopEnd != s->loopStart && s->loopEnd - s->loopStart < shortest) {
+    ReportRefusedFile(s->loopFile, "its loop of " + std::to_string(s->loopEnd - s->loopStart) +
+                                       " samples is shorter than a tenth of a second; the track repeats whole");
+    s->loopStart = s->loopEnd = 0;
   }
   return true;
 }

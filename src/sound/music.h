@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct MusicStream {
   uint32_t dataStart;  // WAV: file offset of the first sample, the loop point
   uint32_t loopStart;  // Ogg: sample frame to jump back to
   uint32_t loopEnd;    // Ogg: sample frame at which to jump; equal to loopStart without a loop
+  std::string loopFile;  // Ogg: the loop-point file's path, named when its loop is not used
   std::atomic<uint8_t> fadeMode;
   std::atomic<int32_t> fadeStep;
   std::atomic<int32_t> level;  // the scaled level last applied

@@ -1,5 +1,6 @@
 #include "sound/sound_effects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -92,7 +93,11 @@ int LoadSoundEffect(int slot, const char* path) {
   if (!sound.device || !path) return 0;
   std::vector<uint8_t> bytes;
   WavSound wav;
-  if (!ReadWholeFile(path, bytes) || !ParseWav(bytes.data(), bytes.size(), &wav)) return 0;
+  if (!ReadWholeFile(path, bytes)) return 0;
+  if (!ParseWav(bytes.data(), bytes.size(), &wav)) {
+    ReportRefusedFile(path, "it is not a WAV sound the game can play, or it is damaged");
+    return 0;
+  }
   const AudioBufferDesc desc = {BufferCtrlFrequency | BufferCtrlPan | BufferCtrlVolume, wav.dataSize, wav.format};
   AudioBuffer* buffer = sound.device->CreateBuffer(desc);
   if (!buffer) return 0;
@@ -164,7 +169,8 @@ void ApplySoundEffectVolume(int slot) {
   if (!buffer) return;
   // The scale through a 0..255 level; 0.003921569 is 1/255 as a float. About -10 dB
   // for each halving.
-  const float d = 255.0f * sound.effectVolume * 0.003921569f;
+  const float scale = sound.effectVolume >= 0.0f ? std::min(sound.effectVolume, 1.0f) : 0.0f;  // NaN too
+  const float d = 255.0f * scale * 0.003921569f;
   int32_t volume = kAudioVolumeMin;
   if (d >= 0.002f) volume = int32_t(std::log10(d) * 3322.0001220703125f);
   buffer->SetVolume(volume);

@@ -186,12 +186,22 @@ void StageDraw() {
   EnableSceneLights(true);
 }
 
+float SunFlicker(int32_t sceneFrame) {
+  // 77 degrees a frame. The angle is taken as it is while its sine index stays
+  // within range, and by its remainder of a full turn beyond, so an endless
+  // game of any length keeps the same flicker.
+  const int64_t deg = int64_t{77} * sceneFrame;
+  constexpr int64_t kExact = 11000000;
+  const float angle = static_cast<float>(deg < kExact && deg > -kExact ? deg : deg % 360);
+  return SinDeg(angle) * 0.02f + 0.7f;
+}
+
 void SunDraw() {
   if (!(stage.flags & StageDrawSun) || GameNight()) return;
   if (!LooksAlongZ(GetInverseView())) return;
   EnableSceneLights(false);
   SetFogEnabled(false);
-  float flicker = SinDeg(static_cast<float>(77 * GameSceneFrame())) * 0.02f + 0.7f;
+  float flicker = SunFlicker(GameSceneFrame());
   DrawModel(stage.sunModel, 2, flicker * stage.flareIntensity);
   int32_t sx = stage.sunScreen[0], sy = stage.sunScreen[1];
   int32_t mx = 640 - sx, my = 480 - sy;

@@ -63,6 +63,8 @@ void SetStageTint(float r, float g, float b, float a);
 void SetSunByTime(int32_t t);
 void StageUpdate();
 void StageDraw();
+// The sun's brightness at a scene frame: a flicker around 0.7, defined at any frame.
+float SunFlicker(int32_t sceneFrame);
 void SunDraw();
 
 }  // namespace nimbrel

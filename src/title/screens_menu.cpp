@@ -1,5 +1,6 @@
 // The screens on the way into a game: splash, title, main menu, the config step
 // and the start-day choice of endless games.
+#include <algorithm>
 #include <cstdio>
 
 #include "common/math.h"
@@ -295,7 +296,8 @@ void StartDayUpdate() {
   const bool left = SlotPressedOrRepeat(SlotLeft), right = SlotPressedOrRepeat(SlotRight);
   if (!up && !down && !left && !right) return;
   // Days offered: day 1 and every multiple of 5 up to the highest day reached + 1.
-  const int32_t m = settings.maxEndlessDay;
+  // Only days the game has: a record claiming more offers up to day 99.
+  const int32_t m = std::clamp(settings.maxEndlessDay, 0, 98);
   int32_t d = menuState.valueA + 1;
   if (up) {
     StepInt(&d, 1, m + 1, 5, 0);

@@ -1,5 +1,6 @@
 // The ranking screen: both tables of the ranking file, two pages of details, and
 // after a game a pulsing bar on the row it made.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -45,8 +46,29 @@ std::string Format(TextId id, Args... args) {
   return text;
 }
 
-std::string RowText(const RankingRow& row, int page) {
-  if (!(row.flags & RankingUsed)) return Format(TextId::RankingNoRecord, "");
+int32_t Within(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// A row as the panel can show it: a damaged or edited file may hold any value,
+// and each field is brought into the digits its column has.
+RankingRow Shown(const RankingRow& row) {
+  RankingRow out = row;
+  ScoreRecord& r = out.record;
+  r.score = Within(r.score, 0, 999999999);
+  r.startDay = Within(r.startDay, 1, 99);
+  r.dayReached = Within(r.dayReached, 1, 99);
+  r.maxCombo = Within(r.maxCombo, 0, 99);
+  r.maxChain = Within(r.maxChain, 0, 99);
+  r.kills = Within(r.kills, 0, 99999);
+  r.playFrames = Within(r.playFrames, 0, 1000 * 3600 - 1);
+  out.date.year = static_cast<uint16_t>(std::min<int>(out.date.year, 9999));
+  out.date.month = static_cast<uint16_t>(Within(out.date.month, 1, 12));
+  out.date.day = static_cast<uint16_t>(Within(out.date.day, 1, 31));
+  return out;
+}
+
+std::string RowText(const RankingRow& stored, int page) {
+  if (!(stored.flags & RankingUsed)) return Format(TextId::RankingNoRecord, "");
+  const RankingRow row = Shown(stored);
   const ScoreRecord& r = row.record;
   if (page == 0) {
     return Format(TextId::RankingRowScores, "", r.startDay, r.dayReached, r.score, r.maxCombo, r.maxChain);

@@ -151,10 +151,11 @@ void WriteSystemValues() {
   }
   WidgetSetText(SystemValueWidget(2), 0.0f, (settings.configFlags & FlagFrameSkip) ? "ON" : "OFF");
   WidgetSetText(SystemValueWidget(3), 0.0f, (settings.configFlags & FlagNoFrameBuffer) ? "OFF" : "ON");
-  WidgetSetText(SystemValueWidget(4), 0.0f, VolumeText(settings.musicVolume));
-  WidgetSetText(SystemValueWidget(5), 0.0f, VolumeText(settings.effectVolume));
-  WidgetSetSize(40, BarWidth(settings.musicVolume), 8);
-  WidgetSetSize(41, BarWidth(settings.effectVolume), 8);
+  // The volumes the sound uses, whatever the record holds.
+  WidgetSetText(SystemValueWidget(4), 0.0f, VolumeText(SettingsMusicVolume()));
+  WidgetSetText(SystemValueWidget(5), 0.0f, VolumeText(SettingsEffectVolume()));
+  WidgetSetSize(40, BarWidth(SettingsMusicVolume()), 8);
+  WidgetSetSize(41, BarWidth(SettingsEffectVolume()), 8);
 }
 
 // Creates a settings row's text widget at y 88, sliding to its row; unselected
@@ -349,6 +350,9 @@ void SystemSettingsUpdate() {
       }
       changed();  // the select sound is heard at the new effect volume
     };
+    // A step starts from the volume in use, so an unusable stored value (NaN,
+    // negative, above full) is replaced by a real one.
+    if (left || right) *volume = item == 4 ? SettingsMusicVolume() : SettingsEffectVolume();
     if (left) {
       StepFloat(volume, 0.0f, 1.0f, -0.01f, 1);
       apply();

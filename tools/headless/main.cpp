@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -270,13 +271,24 @@ void AddLanguageOption(CommandLineTable& table, Options* o) {
                    }});
 }
 
-bool ReadText(const std::string& path, std::string* text) {
+// A key script: a regular file of at most 64 MB (a folder or a device such as
+// /dev/zero is no script); false with the reason.
+bool ReadScript(const std::string& path, std::string* text, std::string* why) {
+  constexpr uintmax_t kMaxScriptBytes = 64u << 20;
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) return *why = "no such file", false;
+  if (!std::filesystem::is_regular_file(status)) return *why = "not a regular file", false;
+  if (std::filesystem::file_size(path, ec) > kMaxScriptBytes || ec) {
+    return *why = "larger than a key script may be (64 MB)", false;
+  }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in) return *why = "cannot be opened", false;
   std::ostringstream s;
   s << in.rdbuf();
   *text = s.str();
-  return !in.bad();
+  if (in.bad()) return *why = "cannot be read", false;
+  return true;
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
@@ -427,9 +439,9 @@ int Run(int argc, char** argv) {
   std::string error;
   std::vector<ScriptedKey> script;
   if (!options.inputFile.empty()) {
-    std::string text;
-    if (!ReadText(options.inputFile, &text)) {
-      std::fprintf(stderr, "nimbrel-headless: cannot read %s\n", options.inputFile.c_str());
+    std::string text, why;
+    if (!ReadScript(options.inputFile, &text, &why)) {
+      std::fprintf(stderr, "nimbrel-headless: cannot read %s: %s\n", options.inputFile.c_str(), why.c_str());
       return 2;
     }
     if (!ParseInputScript(text, &script, &error)) {

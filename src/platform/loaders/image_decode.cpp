@@ -1,6 +1,10 @@
 #include "platform/image.h"
 
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+
+#include <jpeglib.h>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -8,7 +12,6 @@
 #define STBI_ONLY_PNG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
-#define STBI_ONLY_JPEG
 #define STBI_MAX_DIMENSIONS 4096
 #include <stb_image.h>
 
@@ -202,6 +205,7 @@ uint32_t BigEndian32(const uint8_t* p) {
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 bool IsPng(const uint8_t* data, size_t size) { return size >= 8 && std::memcmp(data, kPngSignature, 8) == 0; }
+bool IsJpeg(const uint8_t* data, size_t size) { return size >= 2 && data[0] == 0xFF && data[1] == 0xD8; }
 
 // The PNG decoder sizes its compressed-data buffer by what the chunk headers
 // claim before it reads them, so a few bytes could have it reserve gigabytes. A
@@ -228,7 +232,7 @@ bool PngChunksFit(const uint8_t* data, size_t size) {
 // cut short. (What is not a PNG, JPEG or BMP is what the decoder reads as TGA.)
 bool TgaDataFits(const uint8_t* data, size_t size) {
   constexpr size_t kHeader = 18;
-  if (size < kHeader || IsPng(data, size) || (data[0] == 0xFF && data[1] == 0xD8) ||
+  if (size < kHeader || IsPng(data, size) || IsJpeg(data, size) ||
       (data[0] == 'B' && data[1] == 'M'))
     return true;
   const bool indexed = data[1] != 0;
@@ -240,11 +244,83 @@ bool TgaDataFits(const uint8_t* data, size_t size) {
   return least <= size - kHeader;
 }
 
+// --- JPEG ------------------------------------------------------------------
+
+// JPEG goes through libjpeg-turbo, fuzzed for years: a damaged file ends in an
+// error (a jump back here), never in undefined behaviour. (IsJpeg is above.)
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void JpegFail(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+void JpegQuiet(j_common_ptr) {}
+
+// A progressive file may hold scan after scan, each costing a pass over the
+// whole picture; real files use about a dozen.
+constexpr int kMaxJpegScans = 256;
+void JpegProgress(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->global_state != 0 && d->input_scan_number > kMaxJpegScans) JpegFail(cinfo);
+}
+
+bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  jpeg_progress_mgr progress;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegFail;
+  err.mgr.output_message = JpegQuiet;
+  // Only plain data lives between the jump and its target, and the pixels are
+  // held by the caller's vector, so the long jump skips no destructor.
+  std::vector<uint8_t>& rgba = out.rgba;
+  rgba.clear();
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    rgba.clear();
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  progress.progress_monitor = JpegProgress;
+  cinfo.progress = &progress;
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || !SizeOk(cinfo.image_width, cinfo.image_height)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  cinfo.out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(&cinfo);
+  const size_t w = cinfo.output_width, h = cinfo.output_height;
+  if (cinfo.output_components != 4 || !SizeOk(static_cast<uint32_t>(w), static_cast<uint32_t>(h))) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  rgba.resize(w * h * 4);
+  while (cinfo.output_scanline < h) {
+    JSAMPROW row = rgba.data() + static_cast<size_t>(cinfo.output_scanline) * w * 4;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  out.width = static_cast<int>(w);
+  out.height = static_cast<int>(h);
+  return true;
+}
+
 }  // namespace
 
 bool DecodeImage(const uint8_t* data, size_t size, DecodedImage& out) {
   if (!data || size == 0) return false;
   if (size >= 4 && std::memcmp(data, "DDS ", 4) == 0) return DecodeDds(data, size, out);
+  if (IsJpeg(data, size)) {
+    DecodedImage image;
+    if (!DecodeJpeg(data, size, image)) return false;
+    out = std::move(image);
+    return true;
+  }
   if (size > 0x7FFFFFFF || !PngChunksFit(data, size) || !TgaDataFits(data, size)) return false;
   const int len = static_cast<int>(size);
   int w = 0, h = 0, comp = 0;

@@ -1,9 +1,10 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <SDL.h>
+#include <signal.h>
+#include <stdlib.h>
 
 #include <utility>
-#include <stdlib.h>
 
 #include "platform/gl/gl_device.h"
 #include "platform/sdl/sdl_keyboard.h"
@@ -145,11 +146,28 @@ void SdlWindow::PostQuit(int exitCode) { PushOwnEvent(quitEvent, exitCode); }
 
 void SdlWindow::Close() { PushOwnEvent(closeEvent, 0); }
 
+namespace {
+constexpr int kEndingSignals[2] = {SIGTERM, SIGINT};
+}
+
+TerminateSignalsEndTheProcess::TerminateSignalsEndTheProcess() : saved_{} {
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  for (int i = 0; i < 2; ++i) ::sigaction(kEndingSignals[i], &plain, &saved_[i]);
+}
+
+TerminateSignalsEndTheProcess::~TerminateSignalsEndTheProcess() {
+  for (int i = 0; i < 2; ++i) ::sigaction(kEndingSignals[i], &saved_[i], nullptr);
+}
+
 void SdlWindow::MessageBox(const std::string& title, const std::string& text) {
+  TerminateSignalsEndTheProcess promptly;
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), window_);
 }
 
 void ShowErrorBox(const std::string& title, const std::string& text) {
+  TerminateSignalsEndTheProcess promptly;
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
 }
 

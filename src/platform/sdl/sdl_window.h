@@ -2,6 +2,8 @@
 // borderless desktop-sized window; its events are handed to the shell.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 #include "platform/platform.h"
@@ -37,5 +39,20 @@ class SdlWindow : public Window {
 
 // A message box without a window, for errors before one exists.
 void ShowErrorBox(const std::string& title, const std::string& text);
+
+// While a message box is open the game reads none of its events, so a
+// terminate or interrupt request queued as one would wait for the box to be
+// dismissed. For as long as one of these lives, those signals end the process
+// at once, as they do any program; the former handling returns afterwards.
+class TerminateSignalsEndTheProcess {
+ public:
+  TerminateSignalsEndTheProcess();
+  ~TerminateSignalsEndTheProcess();
+  TerminateSignalsEndTheProcess(const TerminateSignalsEndTheProcess&) = delete;
+  TerminateSignalsEndTheProcess& operator=(const TerminateSignalsEndTheProcess&) = delete;
+
+ private:
+  struct sigaction saved_[2];
+};
 
 }  // namespace nimbrel
