@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "app/display_args.h"
 #include "app/shell.h"
 #include "platform/gl/gl_device.h"
 #include "platform/platform.h"
@@ -32,6 +33,7 @@ class GameHost : public ShellHost {
   }
 
   uint32_t RandomSeed() override { return clock.Milliseconds(); }
+  void AdjustOptions(Options& o) override { ApplyOverrides(overrides, o); }
 
   SdlClock clock;
   SdlKeyboard keyboard;
@@ -39,9 +41,27 @@ class GameHost : public ShellHost {
   SdlAudio audio;
   std::unique_ptr<Controller> controller = CreateSdlController();
   std::unique_ptr<gfx::Device> device;
+  OptionOverrides overrides;
 };
 
-int Run() {
+// Display and pad options for this run; a bad one is reported and left out, so
+// the options file's value stays in force.
+OptionOverrides DisplayArgs(int argc, char** argv) {
+  OptionOverrides overrides;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (!IsDisplayArg(arg)) continue;
+    std::string error;
+    if (i + 1 >= argc) {
+      DebugOutput(arg + " needs a value, ignored");
+    } else if (!AddDisplayArg(arg, argv[++i], &overrides, &error)) {
+      DebugOutput(error + ", ignored");
+    }
+  }
+  return overrides;
+}
+
+int Run(const OptionOverrides& overrides) {
   std::string error;
   if (!StartSdlVideo(&error)) {
     DebugOutput("cannot start SDL video: " + error);
@@ -51,6 +71,7 @@ int Run() {
   int exitCode = 1;
   {
     GameHost host;
+    host.overrides = overrides;
     platform.clock = &host.clock;
     platform.keyboard = &host.keyboard;
     platform.controller = host.controller.get();
@@ -71,4 +92,4 @@ int Run() {
 }  // namespace
 }  // namespace nimbrel
 
-int main() { return nimbrel::Run(); }
+int main(int argc, char** argv) { return nimbrel::Run(nimbrel::DisplayArgs(argc, argv)); }

@@ -5,12 +5,15 @@
 
 #include "app/debug_overlay.h"
 #include "common/math.h"
+#include "files/options.h"
 #include "files/settings.h"
 #include "game/game.h"
 #include "input/input.h"
 #include "platform/gfx.h"
 #include "render/device.h"
 #include "render/font.h"
+#include "render/pad_glyphs.h"
+#include "render/present_options.h"
 #include "render/texture.h"
 #include "sound/sound_effects.h"
 #include "title/title.h"
@@ -41,12 +44,14 @@ ShellWindowHandler shellWindowHandler;
 namespace {
 
 uint32_t idleMilliseconds;
+bool autoPauseRequested;
 
 uint32_t ConfigFlagsWord() { return settings.configFlags; }
 
 void LoadCommonResources() {
   LoadFont();
   LoadCommonImage();
+  LoadPadGlyphs();
   LoadSoundEffectList(MenuSoundEffectNames, 0);
 }
 
@@ -54,6 +59,7 @@ void LoadCommonResources() {
 // several times.
 void FreeCommonResources() {
   if (commonImage) FreeCommonImage();
+  FreePadGlyphs();
   FreeFont();
 }
 
@@ -138,6 +144,7 @@ int FrameUpdate() {
       break;
     default: break;
   }
+  if (SceneCode == SceneGame && leaveForTitleRequested) LeaveForTitle();
   return 1;
 }
 
@@ -222,6 +229,25 @@ void ShellWindowHandler::OnDestroy() {
 
 void ShellWindowHandler::OnActivate() { InitInput(); }
 
+void ShellWindowHandler::OnDeactivate() {
+  // Menus go on as they are; a game pauses on its next frame.
+  if (SceneCode == SceneGame && options.autoPause) autoPauseRequested = true;
+}
+
+bool TakeAutoPauseRequest() {
+  const bool requested = autoPauseRequested;
+  autoPauseRequested = false;
+  return requested;
+}
+
+void LeaveForTitle() {
+  leaveForTitleRequested = false;
+  autoPauseRequested = false;
+  LeaveScene();
+  SceneCode = SceneTitle;
+  TitleInit();
+}
+
 void ShellWindowHandler::OnKeyDown(int virtualKey) {
   if (virtualKey != KeyEscape) return;
   if (SceneCode == SceneTitle) {
@@ -229,9 +255,7 @@ void ShellWindowHandler::OnKeyDown(int virtualKey) {
     LeaveScene();
     if (platform.window) platform.window->Close();
   } else {
-    LeaveScene();
-    SceneCode = SceneTitle;
-    TitleInit();
+    LeaveForTitle();
   }
 }
 
@@ -247,6 +271,8 @@ void ShellWindowHandler::OnHotKey(int id) {
 
 bool ShellStartUp(ShellHost& host, std::string* startError) {
   LoadSettingsAndRanking();
+  LoadOptions();
+  host.AdjustOptions(options);
 
   int32_t windowSize = SettingsWindowSize();
   FullScreen = windowSize == kFullScreenWindowSize ? 1 : 0;
@@ -266,6 +292,7 @@ bool ShellStartUp(ShellHost& host, std::string* startError) {
   if (!CreateRenderDevice(platform.device, FullScreen != 0)) {
     return StartUpFailed("cannot set up the render device", startError);
   }
+  ApplyPresentOptions();
   InitSound(platform.window);
 
   ResetFramePacer(60);

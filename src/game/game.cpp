@@ -27,6 +27,7 @@ namespace nimbrel {
 GameState gameState;
 uint32_t RunFlags;
 int32_t sceneFrame;
+bool leaveForTitleRequested;
 
 namespace {
 
@@ -343,6 +344,7 @@ int32_t EndlessDayBonus(int32_t day) {
 
 void GameInit(int32_t startDay) {
   gameState = GameState{};
+  leaveForTitleRequested = false;
   gameState.day = startDay;
   sceneFrame = 0;
   gameState.gameRecord.startDay = startDay + 1;
@@ -374,6 +376,8 @@ void GameInit(int32_t startDay) {
 }
 
 void GameUpdate() {
+  // A focus loss is heard once: a pause, or nothing in phases that cannot pause.
+  const bool focusLost = TakeAutoPauseRequest();
   CameraUpdate();
   if (gameState.flags & Paused) {
     PauseInput();
@@ -394,7 +398,10 @@ void GameUpdate() {
   UpdateEffects3D();
   UpdatePolyEffects();
   const int32_t phase = gameState.phase;
-  if ((phase == Opening || phase == DayIntro || phase == Battle) && Pressed(Pause)) EnterPause();
+  if ((phase == Opening || phase == DayIntro || phase == Battle) &&
+      (Pressed(Pause) || PadStartPressed() || focusLost)) {
+    EnterPause();
+  }
   StepInt(&gameState.hitStop, 0, 9999, -1, 0);
   StepInt(&gameState.enemyFreeze, 0, 9999, -1, 0);
   ++sceneFrame;

@@ -67,6 +67,10 @@ int32_t EffectiveDifficulty();
 constexpr int kGameSoundFirstSlot = 3;
 constexpr int kGameSoundCount = 20;
 
+// Set by the pad's Back button in the pause; the shell then leaves for the
+// title as Escape does. Not part of the game's record.
+extern bool leaveForTitleRequested;
+
 void GameInit(int32_t startDay);
 void GameUpdate();
 void GameDraw();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "files/options.h"
 #include "files/settings.h"
 #include "platform/platform.h"
 
@@ -33,6 +34,11 @@ const int KeyTable[InputSlotCount] = {
 InputState inputState;
 
 namespace {
+
+// The device the player touched last; kept apart from the input record, which
+// every activation clears.
+bool lastFromPad = false;
+PadLayout lastLayout = PadLayout::Generic;
 
 // The stick counts as a direction only strictly beyond a third of its travel.
 constexpr int32_t StickThreshold = 333;
@@ -79,7 +85,9 @@ int UpdateInput() {
   for (int slot = 0; slot < InputSlotCount; ++slot) {
     uint8_t code = Transition(inputState.controllerCodes[slot], ControllerSlotDown(pad, slot));
     inputState.controllerCodes[slot] = CountHold(code, inputState.controllerCounters[slot]);
+    if (code == ButtonPressed) lastFromPad = true;
   }
+  if (lastFromPad && inputState.controllerPresent) lastLayout = platform.controller->LastLayout();
 
   Keyboard* keyboard = platform.keyboard;
   for (int slot = 0; slot < InputSlotCount; ++slot) {
@@ -91,6 +99,7 @@ int UpdateInput() {
     }
     bool down = keyboard != nullptr && keyboard->KeyDown(KeyTable[slot]);
     uint8_t code = Transition(inputState.codes[slot], down);
+    if (code == ButtonPressed) lastFromPad = false;
     inputState.codes[slot] = CountHold(code, inputState.keyboardCounters[slot]);
   }
   return 1;
@@ -101,6 +110,22 @@ int GetButtonState(int slot) {
   if (platform.keyboard != nullptr && !platform.keyboard->HasFocus()) return ButtonUp;
   return inputState.codes[slot];
 }
+
+int GetControllerButtonState(int slot) {
+  if (slot < 0 || slot >= InputSlotCount) return ButtonUp;
+  if (platform.keyboard != nullptr && !platform.keyboard->HasFocus()) return ButtonUp;
+  return inputState.controllerCodes[slot];
+}
+
+void RumbleForShake(float amplitude, int32_t frames) {
+  if (!options.rumble || platform.controller == nullptr || !inputState.controllerPresent || frames <= 0) return;
+  // The strongest shakes of the game are 0.2 across; they get most of the motors' force.
+  const float strength = amplitude * 4.0f > 1.0f ? 1.0f : amplitude * 4.0f;
+  platform.controller->Rumble(strength, static_cast<uint32_t>(frames) * 1000u / 60u);
+}
+
+bool PadPromptsShown() { return lastFromPad; }
+PadLayout PromptLayout() { return lastLayout; }
 
 int GetActionState(GameAction action) {
   if (action < 0 || action >= GameActionCount) return ButtonUp;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace nimbrel {
 
 // Input slots: the four directions, then buttons 1 to 16.
@@ -69,6 +71,23 @@ int UpdateInput();
 // The code of a slot from the last UpdateInput, or ButtonUp while the game
 // window lacks the focus. Slots outside 0..19 (a corrupt map entry) read ButtonUp.
 int GetButtonState(int slot);
+
+// The controller half alone: the code a slot has from the pads, ButtonUp while
+// the window lacks the focus.
+int GetControllerButtonState(int slot);
+
+// Slots of the pad's Back and Start buttons (buttons 7 and 8).
+constexpr int SlotPadBack = SlotButton1 + 6;
+constexpr int SlotPadStart = SlotButton1 + 7;
+
+// Whether the last slot pressed came from a pad (the prompts then show its
+// buttons), and that pad's layout. Only drawing reads these; the game never does.
+bool PadPromptsShown();
+PadLayout PromptLayout();
+
+// Shakes the pads for a camera shake of amplitude `amplitude` lasting `frames`
+// logic frames, when the rumble option is on.
+void RumbleForShake(float amplitude, int32_t frames);
 
 // GetButtonState of the slot that settings.buttonMap gives the action.
 int GetActionState(GameAction action);

@@ -33,6 +33,12 @@ void ButtonSettingsClose();
 void SystemSettingsOpen();
 void SystemSettingsUpdate();
 void SystemSettingsClose();
+void OptionsOpen();
+void OptionsUpdate();
+void OptionsClose();
+// Set by the main menu when left or right is pressed on the system settings
+// row: the config step then opens the options screen.
+extern bool optionsScreenRequested;
 void RankingOpen();
 void RankingUpdate();
 void RankingClose();
@@ -65,9 +71,20 @@ void BeginLeave(bool startGame);
 // while leaving.
 bool LeaveCheck();
 
+// Pieces of the settings screens' rows. A row's text widget is created at y 88
+// and slides to its row; unselected rows fade in from transparent grey.
+void CreateSlidingText(int w, float x, float y, const char* utf8, int frames, bool selected);
+void CreateFadingText(int w, float x, float y, const char* utf8, int frames);
+// Cursor over 0..last: up and down both apply in one frame, each with its help
+// line and sound. Returns the old cursor.
+int StepSettingsCursor(int last, const char* (*help)(int));
+void GoBackToMenu();
+
 // The settings screens' shared exit: the config panel goes, the file is written
 // and the result shown.
 void ConfigPanelExit();
 void SaveAndShowMessage();
+// The message alone: saved, or the save failed.
+void ShowSaveMessage(bool saved);
 
 }  // namespace nimbrel

@@ -29,6 +29,7 @@ const ScreenSteps kScreenSteps[] = {
     {SystemSettingsOpen, SystemSettingsUpdate, SystemSettingsClose},         // 5 system settings
     {RankingOpen, RankingUpdate, RankingClose},                              // 6 ranking
     {StartDayOpen, StartDayUpdate, StartDayClose},                           // 7 start-day choice
+    {OptionsOpen, OptionsUpdate, OptionsClose},                              // 8 options
 };
 static_assert(sizeof kScreenSteps / sizeof kScreenSteps[0] == MenuScreenCount);
 

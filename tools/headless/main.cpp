@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bot.h"
+#include "app/display_args.h"
 #include "app/headless_state.h"
 #include "app/input_script.h"
 #include "app/shell.h"
@@ -24,6 +25,7 @@
 #include "platform/gfx.h"
 #include "platform/gl/gl_device.h"
 #include "platform/null/fake_clock.h"
+#include "platform/null/fake_controller.h"
 #include "platform/null/fake_keyboard.h"
 #include "platform/null/null_audio.h"
 #include "platform/null/null_window.h"
@@ -38,7 +40,10 @@ constexpr const char* kUsage =
     "usage: nimbrel-headless [--data DIR] [--frames N] [--seed N] [--input FILE]\n"
     "                        [--bot normal|endless|idle|idle-endless] [--bot-day N] [--bot-games N]\n"
     "                        [--bot-invincible] [--shot F:FILE]... [--state FILE]\n"
-    "                        [--trace FILE] [--startup-ms] [--video gl|null]\n";
+    "                        [--trace FILE] [--startup-ms] [--video gl|null]\n"
+    "                        [--pad-layout generic|xbox|playstation|nintendo]\n"
+    "                        [--scale-filter smooth|sharp|integer] [--vsync on|off] [--internal-scale 1..4]\n"
+    "                        [--auto-pause on|off] [--rumble on|off]\n";
 
 struct Shot {
   uint32_t frame;
@@ -57,6 +62,10 @@ struct Options {
   bool reportStartUp = false;
   bool bot = false;
   BotOptions botOptions;
+  // The scripted pad and the player's options for this run.
+  bool padLayoutGiven = false;
+  PadLayout padLayout = PadLayout::Generic;
+  OptionOverrides overrides;
 };
 
 bool ParseNumber(const char* text, uint32_t* out) {
@@ -160,6 +169,20 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       o->reportStartUp = true;
     } else if (arg == "--bot-invincible") {
       o->botOptions.invincible = true;
+    } else if (arg == "--pad-layout") {
+      if (!value(&v)) return false;
+      static const std::pair<const char*, PadLayout> kLayouts[] = {{"generic", PadLayout::Generic},
+                                                                   {"xbox", PadLayout::Xbox},
+                                                                   {"playstation", PadLayout::PlayStation},
+                                                                   {"nintendo", PadLayout::Nintendo}};
+      o->padLayoutGiven = false;
+      for (const auto& [name, layout] : kLayouts) {
+        if (std::string(v) == name) o->padLayout = layout, o->padLayoutGiven = true;
+      }
+      if (!o->padLayoutGiven) return *error = "--pad-layout: expected generic, xbox, playstation or nintendo, got " + std::string(v), false;
+    } else if (IsDisplayArg(arg)) {
+      if (!value(&v)) return false;
+      if (!AddDisplayArg(arg, v, &o->overrides, error)) return false;
     } else if (arg == "--help" || arg == "-h") {
       return *error = "", false;
     } else {
@@ -218,6 +241,7 @@ class HeadlessHost : public ShellHost {
   }
 
   uint32_t RandomSeed() override { return options_.seed; }
+  void AdjustOptions(nimbrel::Options& o) override { ApplyOverrides(options_.overrides, o); }
 
   NullWindow window;
   std::unique_ptr<gfx::Device> device;
@@ -230,7 +254,7 @@ class HeadlessHost : public ShellHost {
 // window would send for keys that went down: Escape, and Print Screen as the hot
 // key of the modifier held with it.
 void ApplyKeys(const std::vector<ScriptedKey>& script, const Bot* bot, uint32_t frame, FakeKeyboard& keyboard,
-               NullWindow& window) {
+               NullWindow& window, FakeController* pad) {
   static const int kScriptKeys[] = {KeyUp, KeyDown, KeyLeft, KeyRight, 'Z', 'X', 'C', 'V', 'A', 'S', 'D', 'F',
                                     'Q', 'W', 'E', 'R', '1', '2', '3', '4', KeyEscape, KeyTab, KeyReturn,
                                     KeyLControl, KeyLShift, KeyLMenu, KeySnapshot};
@@ -241,6 +265,20 @@ void ApplyKeys(const std::vector<ScriptedKey>& script, const Bot* bot, uint32_t 
     keyboard.Set(vk, down);
     if (pressed && vk == KeyEscape) window.Queue(NullWindow::EventType::KeyDown, KeyEscape);
     if (pressed && vk == KeySnapshot) printPressed = true;
+  }
+  if (pad != nullptr) {
+    pad->state = ControllerState{};
+    for (int b = 0; b < 16; ++b) pad->state.buttons[b] = ScriptKeyDown(script, kScriptPadButton + b, frame);
+    if (ScriptKeyDown(script, kScriptPadLeft, frame)) pad->state.x = -1000;
+    if (ScriptKeyDown(script, kScriptPadRight, frame)) pad->state.x = 1000;
+    if (ScriptKeyDown(script, kScriptPadUp, frame)) pad->state.y = -1000;
+    if (ScriptKeyDown(script, kScriptPadDown, frame)) pad->state.y = 1000;
+  }
+  // The focus goes and comes back with the events a window sends.
+  const bool focus = !ScriptKeyDown(script, kScriptNoFocus, frame);
+  if (focus != keyboard.focus) {
+    keyboard.focus = focus;
+    window.Queue(focus ? NullWindow::EventType::Activate : NullWindow::EventType::Deactivate);
   }
   if (printPressed) {
     bool alt = keyboard.KeyDown(KeyMenu), shift = keyboard.KeyDown(KeyShift);
@@ -323,13 +361,24 @@ int Run(int argc, char** argv) {
   platform.audio = &audio;
   // Keys of frame 0 are already down at start (Ctrl there inverts full screen);
   // they go down again, with their events, when frame 0 begins.
+  // A pad is attached when the script presses one (or a layout is asked for).
+  FakeController pad;
+  FakeController* scriptedPad = nullptr;
+  for (const ScriptedKey& k : script) {
+    if (k.virtualKey >= kScriptPadButton && k.virtualKey <= kScriptPadDown) scriptedPad = &pad;
+  }
+  if (options.padLayoutGiven) scriptedPad = &pad;
+  pad.attached = scriptedPad != nullptr;
+  pad.layout = options.padLayout;
+  if (scriptedPad) platform.controller = &pad;
   NullWindow startWindow;
-  ApplyKeys(script, nullptr, 0, keyboard, startWindow);
+  ApplyKeys(script, nullptr, 0, keyboard, startWindow, scriptedPad);
   if (!ShellStartUp(host)) {
     platform = Platform{};
     return 1;
   }
   keyboard.ReleaseAll();
+  keyboard.focus = true;
   // A window that is shown gets activated first.
   host.window.Queue(NullWindow::EventType::Activate);
 
@@ -346,7 +395,7 @@ int Run(int argc, char** argv) {
   }
   while (frames < options.frames && !quitByItself) {
     if (bot) bot->Think();
-    ApplyKeys(script, bot.get(), frames, keyboard, host.window);
+    ApplyKeys(script, bot.get(), frames, keyboard, host.window, scriptedPad);
     for (;;) {
       // The sound runs on the same virtual time as the frames.
       uint32_t due = NextFrameDueTime();
