@@ -122,6 +122,9 @@ TEST_F(HeadlessRunTest, BadArgumentsAndScriptsAreRefusedClearly) {
       {"--input missing.txt", "cannot read"},
       {"--data /nonexistent/nimbrel", "cannot enter the data folder"},
       {"--colour", "unknown option --colour"},
+      {"--internal-scale 5", "--internal-scale: expected 1, 2, 3 or 4, got \"5\""},
+      {"--scale-filter bilinear", "expected smooth, sharp or integer"},
+      {"--pad-layout joycon", "expected generic, xbox, playstation or nintendo"},
   };
   for (const Case& c : cases) {
     RunResult r = Run(c.args);
