@@ -88,6 +88,14 @@ bool SdlWindow::SetFullScreen(bool on) {
   if (!window_ || on == fullScreen_) return window_ != nullptr;
   if (on) {
     SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    // Covering the display first, as at creation, works where no window manager
+    // acts on the full-screen request.
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) == 0) {
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    }
     if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
     SDL_ShowCursor(SDL_DISABLE);
   } else {
