@@ -35,8 +35,8 @@ InputState inputState;
 
 namespace {
 
-// The device the player touched last; kept apart from the input record, which
-// every activation clears.
+// The device the player touched last, for the prompts only; kept apart from the
+// input record. An activation starts again from the keyboard's look.
 bool lastFromPad = false;
 PadLayout lastLayout = PadLayout::Generic;
 
@@ -71,6 +71,7 @@ bool ControllerSlotDown(const ControllerState& pad, int slot) {
 
 int InitInput() {
   std::memset(&inputState, 0, sizeof inputState);
+  lastFromPad = false;
   inputState.controllerPresent = platform.controller != nullptr && platform.controller->Open();
   return inputState.controllerPresent ? 1 : 0;
 }
