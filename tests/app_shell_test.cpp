@@ -480,21 +480,5 @@ TEST_F(ShellTest, StartUpHandsTheOptionsFileAndTheCommandLineToTheDevice) {
   options = Options{};
 }
 
-TEST_F(ShellTest, FocusLossPausesOnlyAGameAndOnlyWithAutoPause) {
-  struct Case {
-    int32_t scene;
-    bool autoPause;
-    bool requested;
-  } cases[] = {{SceneGame, true, true}, {SceneGame, false, false}, {SceneTitle, true, false}};
-  for (const Case& c : cases) {
-    options.autoPause = c.autoPause;
-    SceneCode = c.scene;
-    shellWindowHandler.OnDeactivate();
-    EXPECT_EQ(TakeAutoPauseRequest(), c.requested);
-    EXPECT_FALSE(TakeAutoPauseRequest()) << "heard once";
-  }
-  options = Options{};
-}
-
 }  // namespace
 }  // namespace nimbrel

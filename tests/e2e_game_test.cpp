@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_data_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,33 +80,15 @@ struct GameRun {
   bool Reached(const std::string& phase) const { return FirstFrame("game", phase) >= 0; }
 };
 
-class E2eGame : public ::testing::Test {
+class E2eGame : public ScratchDataFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "nimbrel-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::path data = fs::path(NIMBREL_BINARY_DIR) / "DATA";
-    ASSERT_TRUE(fs::exists(data / "Image.pac")) << "the asset set is missing from " << data;
-    fs::create_directory(dir_ / "DATA");
-    for (const char* name : {"Image.pac", "SE.pac"}) fs::copy_file(data / name, dir_ / "DATA" / name);
-    fs::copy(data / "BGM", dir_ / "DATA" / "BGM", fs::copy_options::recursive);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   GameRun Play(const std::string& args) {
     GameRun r;
-    std::string command = "cd '" + dir_.string() + "' && '" NIMBREL_BINARY_DIR "/nimbrel-headless' --data '" +
-                          dir_.string() + "' --state state.json --trace trace.txt " + args + " 2>&1";
     fs::remove(dir_ / "state.json");
     fs::remove(dir_ / "trace.txt");
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
-    int raw = pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    Outcome o = Headless("--state state.json --trace trace.txt " + args);
+    r.status = o.status;
+    r.output = o.output;
     r.state = Read("state.json");
     std::istringstream lines(Read("trace.txt"));
     std::string line;
@@ -143,7 +127,6 @@ class E2eGame : public ::testing::Test {
     return s.str();
   }
 
-  fs::path dir_;
 };
 
 constexpr const char* kGame = "--video null --frames 100000 ";
@@ -304,8 +287,11 @@ TEST_F(E2eGame, PadAloneStartsAGamePausesWithStartAndLeavesFromThePause) {
   WriteInput(std::string(kPadIntoGame) + std::to_string(start) + " PAD_START 1\n" + std::to_string(resume) +
              " PAD_START 1\n" + std::to_string(again) + " PAD_START 1\n" + std::to_string(back) +
              " PAD_BACK 1\n");
-  GameRun r = Play("--video null --input input.txt --frames " + std::to_string(back + 60));
+  GameRun r = Play("--video null --input input.txt --record pad.rep --frames " + std::to_string(back + 60));
   ASSERT_EQ(r.status, 0) << r.output;
+  GameRun replayed = Play("--replay pad.rep");
+  EXPECT_NE(replayed.output.find("ran as recorded"), std::string::npos) << "Start's pauses are in the replay\n"
+                                                                         << replayed.output;
   std::vector<std::pair<uint32_t, bool>> pauses;
   for (const TraceLine& t : r.trace) {
     if (t.scene == "game" && t.phase == "Battle") pauses.emplace_back(t.frame, t.paused);
@@ -335,7 +321,10 @@ TEST_F(E2eGame, FocusLossInABattlePausesAsPauseDoes) {
   GameRun paused = Play("--video null --input input.txt" + frames);
   // The focus goes for 100 frames and comes back: the game stays paused.
   WriteInput(std::string(kPadIntoGame) + at + " NOFOCUS 100\n");
-  GameRun blurred = Play("--video null --input input.txt" + frames);
+  GameRun blurred = Play("--video null --input input.txt --record blur.rep" + frames);
+  GameRun replayed = Play("--replay blur.rep");
+  EXPECT_NE(replayed.output.find("ran as recorded"), std::string::npos) << "the pause is in the replay\n"
+                                                                         << replayed.output;
   GameRun optedOut = Play("--video null --auto-pause off --input input.txt" + frames);
   ASSERT_EQ(blurred.status, 0) << blurred.output;
   ASSERT_FALSE(blurred.trace.empty());

@@ -5,7 +5,6 @@
 #include "files/options.h"
 #include "files/settings.h"
 #include "game/game.h"
-#include "game/hud.h"
 #include "input/input.h"
 #include "platform/null/fake_controller.h"
 #include "platform/null/fake_input_keyboard.h"

@@ -1,8 +1,10 @@
 // Process entry of the game: the SDL backends, then the shell's start-up and loop.
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "app/display_args.h"
+#include "app/replay.h"
 #include "app/shell.h"
 #include "platform/gl/gl_device.h"
 #include "platform/platform.h"
@@ -44,25 +46,29 @@ class GameHost : public ShellHost {
   OptionOverrides overrides;
 };
 
-// Display and pad options for this run; a bad one is reported and left out, so
-// the options file's value stays in force.
-OptionOverrides DisplayArgs(int argc, char** argv) {
+int Run(int argc, char** argv) {
+  std::string error;
+  Replay replay;
+  std::string replayFile;
   OptionOverrides overrides;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (!IsDisplayArg(arg)) continue;
-    std::string error;
-    if (i + 1 >= argc) {
-      DebugOutput(arg + " needs a value, ignored");
-    } else if (!AddDisplayArg(arg, argv[++i], &overrides, &error)) {
-      DebugOutput(error + ", ignored");
+    if (arg == "--replay" && i + 1 < argc) {
+      replayFile = argv[++i];
+    } else if (IsDisplayArg(arg) && i + 1 < argc) {
+      // Display and pad options for this run; a bad value is reported and the
+      // options file's value stays in force.
+      if (!AddDisplayArg(arg, argv[++i], &overrides, &error)) DebugOutput(error + ", ignored");
+    } else {
+      std::fprintf(stderr, "usage: nimbrel [--replay FILE] %s\n", kDisplayArgsUsage);
+      return 2;
     }
   }
-  return overrides;
-}
-
-int Run(const OptionOverrides& overrides) {
-  std::string error;
+  if (!replayFile.empty() && !LoadReplayFile(replayFile, &replay, &error)) {
+    DebugOutput(error);
+    ShowErrorBox("Nimbrel", error);
+    return 2;
+  }
   if (!StartSdlVideo(&error)) {
     DebugOutput("cannot start SDL video: " + error);
     ShowErrorBox("Nimbrel", "cannot start SDL video: " + error);
@@ -77,6 +83,12 @@ int Run(const OptionOverrides& overrides) {
     platform.controller = host.controller.get();
     platform.audio = &host.audio;
     if (ShellStartUp(host, &error)) {
+      // Every game started from the menus is kept as a replay; watching one records nothing.
+      if (replayFile.empty()) {
+        SetReplayRecording(true);
+      } else {
+        StartReplayPlayback(replay, true);
+      }
       exitCode = RunMainLoop();
       ShellShutDown();
     } else if (!platform.window) {
@@ -92,4 +104,4 @@ int Run(const OptionOverrides& overrides) {
 }  // namespace
 }  // namespace nimbrel
 
-int main(int argc, char** argv) { return nimbrel::Run(nimbrel::DisplayArgs(argc, argv)); }
+int main(int argc, char** argv) { return nimbrel::Run(argc, argv); }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/debug_overlay.h"
+#include "app/replay.h"
 #include "common/math.h"
 #include "files/options.h"
 #include "files/settings.h"
@@ -65,6 +66,28 @@ void FreeCommonResources() {
 
 uint32_t Now() { return platform.clock->Milliseconds(); }
 
+// The phases in which the Pause button pauses.
+bool PausablePhase() {
+  return gameState.phase == Opening || gameState.phase == DayIntro || gameState.phase == Battle;
+}
+
+// In a game: the pad's Start, and a focus loss while not paused, press Pause's
+// slot for this frame, so the game pauses (or resumes) exactly as with the
+// Pause button and a replay records it so; the pad's Back in the pause leaves
+// for the title as Escape does. A replay being watched takes none of them.
+void PadAndFocusInput() {
+  const bool focusLost = autoPauseRequested;
+  autoPauseRequested = false;
+  if (SceneCode != SceneGame || ReplayPlaying() || !PausablePhase()) return;
+  const bool paused = (gameState.flags & Paused) != 0;
+  if (paused && PadBackPressed()) {
+    ReplayGameBroken();
+    LeaveForTitle();
+    return;
+  }
+  if (PadStartPressed() || (focusLost && !paused)) PressSlotThisFrame(settings.buttonMap[Pause]);
+}
+
 bool KeyHeld(int vk) { return platform.keyboard && platform.keyboard->KeyDown(vk); }
 
 bool StartUpFailed(const std::string& what, std::string* error) {
@@ -123,7 +146,7 @@ int FrameUpdate() {
   }
 
   // Fast-forward switches take effect from the next poll.
-  if (ConfigFlagsWord() & FlagFastForward) {
+  if ((ConfigFlagsWord() & FlagFastForward) || ReplayPlaying()) {
     bool tab = KeyHeld(KeyTab);
     if (tab && p.targetRate != 0) {
       ResetFramePacer(0);
@@ -135,6 +158,11 @@ int FrameUpdate() {
 
   updateStartTimestamp = platform.clock->PerformanceCounter();
   UpdateInput();
+  PadAndFocusInput();
+  if (!ReplayAfterInput()) {  // a replay held by its viewer: the loop may sleep
+    idleMilliseconds = 16;
+    return 0;
+  }
   switch (SceneCode) {
     case SceneGame: GameUpdate(); break;
     case SceneTitle: TitleUpdate(); break;
@@ -144,12 +172,13 @@ int FrameUpdate() {
       break;
     default: break;
   }
-  if (SceneCode == SceneGame && leaveForTitleRequested) LeaveForTitle();
+  ReplayAfterUpdate();
   return 1;
 }
 
 void FrameDraw() {
   if (framePacer.SkipDraw) return;
+  ReplayBeforeDraw();
   gfx::Device* device = GetDevice();
   if (device) device->BeginScene();
   switch (SceneCode) {
@@ -182,6 +211,7 @@ void FrameDraw() {
     frameStats.shownFps = static_cast<int32_t>(shown);
   }
 
+  DrawReplayMark();
   DrawDebugOverlay();
   // A lost picture gets the device reset; the next frame simply tries again.
   if (device && !device->Present()) device->Reset();
@@ -222,6 +252,7 @@ std::string TakeScreenshot() {
 }
 
 void ShellWindowHandler::OnDestroy() {
+  if (SceneCode == SceneGame) ReplayGameBroken();
   SceneCode = SceneQuit;
   LeaveScene();
   if (platform.window) platform.window->PostQuit(0);
@@ -230,18 +261,11 @@ void ShellWindowHandler::OnDestroy() {
 void ShellWindowHandler::OnActivate() { InitInput(); }
 
 void ShellWindowHandler::OnDeactivate() {
-  // Menus go on as they are; a game pauses on its next frame.
+  // Menus go on as they are; a game pauses on its next frame (PadAndFocusInput).
   if (SceneCode == SceneGame && options.autoPause) autoPauseRequested = true;
 }
 
-bool TakeAutoPauseRequest() {
-  const bool requested = autoPauseRequested;
-  autoPauseRequested = false;
-  return requested;
-}
-
 void LeaveForTitle() {
-  leaveForTitleRequested = false;
   autoPauseRequested = false;
   LeaveScene();
   SceneCode = SceneTitle;
@@ -250,7 +274,10 @@ void LeaveForTitle() {
 
 void ShellWindowHandler::OnKeyDown(int virtualKey) {
   if (virtualKey != KeyEscape) return;
-  if (SceneCode == SceneTitle) {
+  if (SceneCode == SceneGame) ReplayGameBroken();
+  // Watching a replay, Escape ends the program as it does on the title.
+  if (SceneCode == SceneTitle || ReplayPlaying()) {
+    if (SceneCode != SceneTitle) LeaveScene();
     SceneCode = SceneQuit;
     LeaveScene();
     if (platform.window) platform.window->Close();
@@ -318,6 +345,7 @@ LoopPass MainLoopPass(int* exitCode) {
     result = LoopPass::Idle;
   } else {
     FrameDraw();
+    ReplayAfterFrame();
     result = LoopPass::Frame;
     if (continuousCapture) {
       // Enter held after a frame ends continuous capture without taking that frame.

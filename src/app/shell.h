@@ -74,10 +74,6 @@ uint32_t NextFrameDueTime();
 // Leaves the game for the title (Escape, and the pad's Back in the pause).
 void LeaveForTitle();
 
-// Set when the window lost the focus during a game and auto-pause is on; the
-// game takes it on its next frame and pauses as if Pause had been pressed.
-bool TakeAutoPauseRequest();
-
 // Forms "ScreenShot%04d.bmp" from the counter, skipping names already taken, and
 // saves the back buffer there. Returns the name written.
 std::string TakeScreenshot();

@@ -27,7 +27,8 @@ namespace nimbrel {
 GameState gameState;
 uint32_t RunFlags;
 int32_t sceneFrame;
-bool leaveForTitleRequested;
+uint32_t gameStartRandomState;
+int32_t gameRankingPlace = -1;
 
 namespace {
 
@@ -128,7 +129,7 @@ void OrbitCamera(float degrees) {
 
 void ClearDayTimeFlags() { gameState.flags &= ~(Evening | Night | TimeUp); }
 
-void RecordGame() { InsertRanking(gameState.gameRecord, gameState.day, IsEndless()); }
+void RecordGame() { gameRankingPlace = InsertRanking(gameState.gameRecord, gameState.day, IsEndless()); }
 
 bool Leaving() { return (gameState.flags & LeaveRequested) != 0; }
 
@@ -343,8 +344,9 @@ int32_t EndlessDayBonus(int32_t day) {
 }
 
 void GameInit(int32_t startDay) {
+  gameStartRandomState = RandomState();
+  gameRankingPlace = -1;
   gameState = GameState{};
-  leaveForTitleRequested = false;
   gameState.day = startDay;
   sceneFrame = 0;
   gameState.gameRecord.startDay = startDay + 1;
@@ -376,8 +378,6 @@ void GameInit(int32_t startDay) {
 }
 
 void GameUpdate() {
-  // A focus loss is heard once: a pause, or nothing in phases that cannot pause.
-  const bool focusLost = TakeAutoPauseRequest();
   CameraUpdate();
   if (gameState.flags & Paused) {
     PauseInput();
@@ -398,10 +398,7 @@ void GameUpdate() {
   UpdateEffects3D();
   UpdatePolyEffects();
   const int32_t phase = gameState.phase;
-  if ((phase == Opening || phase == DayIntro || phase == Battle) &&
-      (Pressed(Pause) || PadStartPressed() || focusLost)) {
-    EnterPause();
-  }
+  if ((phase == Opening || phase == DayIntro || phase == Battle) && Pressed(Pause)) EnterPause();
   StepInt(&gameState.hitStop, 0, 9999, -1, 0);
   StepInt(&gameState.enemyFreeze, 0, 9999, -1, 0);
   ++sceneFrame;

@@ -66,15 +66,6 @@ void SlotIcon(int slot, int x, int y) {
   Sprite(x, y, 24, 24, commonImage, sx, sx > 240 ? 24 : 0, 24, 24);
 }
 
-bool PadButtonFree(int slot) {
-  for (int action = Attack; action <= Pause; ++action) {
-    if (settings.buttonMap[action] == slot) return false;
-  }
-  return true;
-}
-
-bool PadPressed(int slot) { return PadButtonFree(slot) && GetControllerButtonState(slot) == ButtonPressed; }
-
 void DrawDay(const Texture* tex) {
   Sprite(16, 8, 192, 32, tex, 64, 128, 192, 32);
   Sprite(72, 8, 64, 32, tex, 192, 192, 64, 32);
@@ -230,17 +221,10 @@ void EnterPause() {
   SetMusicVolume(gameState.music, nullptr, SettingsMusicVolume() * 0.5f);
 }
 
-bool PadStartPressed() { return PadPressed(SlotPadStart); }
-bool PadBackPressed() { return PadPressed(SlotPadBack); }
-
 void PauseInput() {
   if (Pressed(Attack)) pauseState.flags ^= PausePanelShown;
   if (Pressed(Jump) && settings.maxEndlessDay >= 98) player.flags ^= Invincible;
-  if (Pressed(Pause) || PadStartPressed()) {
-    LeavePause();
-  } else if (PadBackPressed()) {
-    leaveForTitleRequested = true;  // the shell leaves as Escape does
-  }
+  if (Pressed(Pause)) LeavePause();
   ++pauseState.frames;
 }
 

@@ -41,11 +41,6 @@ void HudUpdate();
 void HudDraw();
 
 void EnterPause();
-// The pad's Start (pause and resume) and Back (leave for the title from the
-// pause), pressed this frame; each acts only while no play action is mapped to
-// its button, so a remapped button keeps its one meaning.
-bool PadStartPressed();
-bool PadBackPressed();
 void PauseInput();
 void LeavePause();
 void PauseDraw();

@@ -39,6 +39,7 @@ namespace {
 // input record. An activation starts again from the keyboard's look.
 bool lastFromPad = false;
 PadLayout lastLayout = PadLayout::Generic;
+int pressedThisFrame = -1;  // PressSlotThisFrame's slot
 
 // The stick counts as a direction only strictly beyond a third of its travel.
 constexpr int32_t StickThreshold = 333;
@@ -77,6 +78,7 @@ int InitInput() {
 }
 
 int UpdateInput() {
+  pressedThisFrame = -1;
   // A pad that is missing (never attached, or pulled out) reads as nothing held,
   // so its slots are released and the keyboard takes over instead of a button
   // staying down for ever.
@@ -106,8 +108,20 @@ int UpdateInput() {
   return 1;
 }
 
+namespace {
+bool codesSupplied;
+uint8_t suppliedCodes[InputSlotCount];
+}  // namespace
+
+void SupplyInputCodes(const uint8_t* codes) {
+  codesSupplied = codes != nullptr;
+  if (codes) std::memcpy(suppliedCodes, codes, sizeof suppliedCodes);
+}
+
 int GetButtonState(int slot) {
   if (slot < 0 || slot >= InputSlotCount) return ButtonUp;
+  if (codesSupplied) return suppliedCodes[slot];
+  if (slot == pressedThisFrame) return ButtonPressed;
   if (platform.keyboard != nullptr && !platform.keyboard->HasFocus()) return ButtonUp;
   return inputState.codes[slot];
 }
@@ -126,6 +140,22 @@ void RumbleForShake(float amplitude, int32_t frames) {
 }
 
 bool PadPromptsShown() { return lastFromPad; }
+
+void PressSlotThisFrame(int slot) { pressedThisFrame = slot; }
+
+namespace {
+
+bool PadPressedAlone(int slot) {
+  for (int action = Attack; action <= Pause; ++action) {
+    if (settings.buttonMap[action] == slot) return false;
+  }
+  return GetControllerButtonState(slot) == ButtonPressed;
+}
+
+}  // namespace
+
+bool PadStartPressed() { return PadPressedAlone(SlotPadStart); }
+bool PadBackPressed() { return PadPressedAlone(SlotPadBack); }
 PadLayout PromptLayout() { return lastLayout; }
 
 int GetActionState(GameAction action) {

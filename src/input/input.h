@@ -80,6 +80,17 @@ int GetControllerButtonState(int slot);
 constexpr int SlotPadBack = SlotButton1 + 6;
 constexpr int SlotPadStart = SlotButton1 + 7;
 
+// The pad's Start and Back pressed this frame, each only while no play action
+// (Attack, Jump, Bomber, Pause) is mapped to its button, so a remapped button
+// keeps its one meaning.
+bool PadStartPressed();
+bool PadBackPressed();
+
+// Makes `slot` read ButtonPressed for the rest of this frame, focus or not (the
+// shell presses Pause's slot this way for the pad's Start and for a focus loss,
+// so a replay records them as that press). The next UpdateInput forgets it.
+void PressSlotThisFrame(int slot);
+
 // Whether the last slot pressed came from a pad (the prompts then show its
 // buttons), and that pad's layout. Only drawing reads these; the game never does.
 bool PadPromptsShown();
@@ -88,6 +99,10 @@ PadLayout PromptLayout();
 // Shakes the pads for a camera shake of amplitude `amplitude` lasting `frames`
 // logic frames, when the rumble option is on.
 void RumbleForShake(float amplitude, int32_t frames);
+
+// A replay's codes for the current frame: while supplied, GetButtonState reads
+// them, focus or not, instead of the devices' codes. nullptr goes back to the devices.
+void SupplyInputCodes(const uint8_t* codes);
 
 // GetButtonState of the slot that settings.buttonMap gives the action.
 int GetActionState(GameAction action);
