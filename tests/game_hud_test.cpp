@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 #include "player/player.h"
 #include "render/device.h"
-#include "render/pad_glyphs.h"
+#include "game/pad_glyphs.h"
 #include "render/texture.h"
 
 namespace nimbrel {

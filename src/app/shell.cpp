@@ -13,7 +13,7 @@
 #include "platform/gfx.h"
 #include "render/device.h"
 #include "render/font.h"
-#include "render/pad_glyphs.h"
+#include "game/pad_glyphs.h"
 #include "render/present_options.h"
 #include "render/texture.h"
 #include "sound/sound_effects.h"

@@ -12,7 +12,7 @@
 #include "input/input.h"
 #include "player/player.h"
 #include "render/font.h"
-#include "render/pad_glyphs.h"
+#include "game/pad_glyphs.h"
 #include "render/texture.h"
 #include "sound/music.h"
 #include "sound/sound_effects.h"

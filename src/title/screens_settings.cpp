@@ -7,7 +7,7 @@
 #include "files/settings.h"
 #include "game/game.h"
 #include "input/input.h"
-#include "render/pad_glyphs.h"
+#include "game/pad_glyphs.h"
 #include "render/texture.h"
 #include "sound/music.h"
 #include "sound/sound_effects.h"

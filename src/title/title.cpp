@@ -12,7 +12,7 @@
 #include "render/device.h"
 #include "render/fade.h"
 #include "render/font.h"
-#include "render/pad_glyphs.h"
+#include "game/pad_glyphs.h"
 #include "render/texture.h"
 #include "sound/music.h"
 #include "title/screens.h"

@@ -1,4 +1,4 @@
-#include "render/pad_glyphs.h"
+#include "game/pad_glyphs.h"
 
 #include "archive/pac_archive.h"
 #include "input/input.h"
