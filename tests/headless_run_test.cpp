@@ -121,6 +121,7 @@ TEST_F(HeadlessRunTest, BadArgumentsAndScriptsAreRefusedClearly) {
       {"--input bad.txt", "line 3: unknown key \"SPACE\""},
       {"--input missing.txt", "cannot read"},
       {"--data /nonexistent/nimbrel", "cannot enter the data folder"},
+      {"--data ''", "--data: the folder name is empty"},
       {"--colour", "unknown option --colour"},
       {"--internal-scale 5", "--internal-scale: expected 1, 2, 3 or 4, got \"5\""},
       {"--scale-filter bilinear", "expected smooth, sharp or integer"},

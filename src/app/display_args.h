@@ -7,23 +7,20 @@
 #include <utility>
 #include <vector>
 
+#include "app/command_line.h"
 #include "files/options.h"
 
 namespace nimbrel {
 
-constexpr const char* kDisplayArgsUsage =
-    "[--scale-filter smooth|sharp|integer] [--vsync on|off] [--internal-scale 1..4]\n"
-    "[--auto-pause on|off] [--rumble on|off]";
-
 // Options of the command line as (file key, value) pairs, in the order given.
 using OptionOverrides = std::vector<std::pair<std::string, std::string>>;
-
-// True when `arg` names one of these options (each takes a value).
-bool IsDisplayArg(const std::string& arg);
 
 // Checks `value` for the option `arg` and records it; false with a message
 // ("--vsync: expected on or off, got \"maybe\"") when it is bad.
 bool AddDisplayArg(const std::string& arg, const std::string& value, OptionOverrides* overrides, std::string* error);
+
+// Their rows of the command line, recording into `overrides`.
+void AddDisplayOptions(CommandLineTable& table, OptionOverrides* overrides);
 
 // Lays the recorded values over `o`.
 void ApplyOverrides(const OptionOverrides& overrides, Options& o);

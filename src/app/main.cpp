@@ -2,10 +2,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/display_args.h"
 #include "app/replay.h"
 #include "app/shell.h"
+#include "files/data_folders.h"
 #include "platform/gl/gl_device.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
@@ -14,6 +17,10 @@
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_window.h"
 #include "sound/audio_mixer.h"
+
+#ifndef NIMBREL_INSTALL_DATA_RELATIVE
+#define NIMBREL_INSTALL_DATA_RELATIVE "../share/nimbrel"
+#endif
 
 namespace nimbrel {
 namespace {
@@ -48,29 +55,60 @@ class GameHost : public ShellHost {
   OptionOverrides overrides;
 };
 
-int Run(int argc, char** argv) {
+// The game's own rows of the command line, after the shared ones.
+void AddGameOptions(CommandLineTable& table, std::string* replayFile) {
+  table.push_back({"--replay", "FILE", "watch a saved replay", [replayFile](const std::string& v, std::string* error) {
+                     if (v.empty()) return *error = "--replay: the file name is empty", false;
+                     *replayFile = v;
+                     return true;
+                   }});
+  table.push_back({"--fullscreen", "", "full screen for this run", [](const std::string&, std::string*) {
+                     windowModeRequest = 1;
+                     return true;
+                   }});
+  table.push_back({"--windowed", "", "in a window for this run", [](const std::string&, std::string*) {
+                     windowModeRequest = 0;
+                     return true;
+                   }});
+}
+
+bool StartUpFailed(const std::string& message) {
+  DebugOutput(message);
+  ShowErrorBox("Nimbrel", message);
+  return false;
+}
+
+// Finds the game data and enters the folder the player's files go to.
+bool EnterGameFolders(const CommonCommandLine& common) {
+  DataFolderQuery query{common.dataDir, WorkingDir(), ExecutableDir(), NIMBREL_INSTALL_DATA_RELATIVE,
+                        UserDataDir()};
+  DataFolders folders;
+  std::vector<std::string> searched;
+  if (!FindDataFolders(query, &folders, &searched)) return StartUpFailed(NoDataMessage(searched));
   std::string error;
-  Replay replay;
+  if (!EnterDataFolders(folders, &error)) return StartUpFailed(error);
+  return true;
+}
+
+int Run(int argc, char** argv) {
+  CommandLineTable table;
+  CommonCommandLine common;
   std::string replayFile;
+  AddCommonOptions(table, common);
+  AddGameOptions(table, &replayFile);
   OptionOverrides overrides;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--replay" && i + 1 < argc) {
-      replayFile = argv[++i];
-    } else if (IsDisplayArg(arg) && i + 1 < argc) {
-      // Display and pad options for this run; a bad value is reported and the
-      // options file's value stays in force.
-      if (!AddDisplayArg(arg, argv[++i], &overrides, &error)) DebugOutput(error + ", ignored");
-    } else {
-      std::fprintf(stderr, "usage: nimbrel [--replay FILE] %s\n", kDisplayArgsUsage);
-      return 2;
-    }
-  }
+  AddDisplayOptions(table, &overrides);
+  if (int status = HandleCommandLine("nimbrel", argc, argv, table, common); status >= 0) return status;
+  std::string error;
+  // Read from where the game was started, before it moves to its data folder.
+  Replay replay;
   if (!replayFile.empty() && !LoadReplayFile(replayFile, &replay, &error)) {
     DebugOutput(error);
     ShowErrorBox("Nimbrel", error);
     return 2;
   }
+  if (!EnterGameFolders(common)) return 1;
+
   if (!StartSdlVideo(&error)) {
     DebugOutput("cannot start SDL video: " + error);
     ShowErrorBox("Nimbrel", "cannot start SDL video: " + error);
