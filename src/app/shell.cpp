@@ -7,6 +7,7 @@
 #include "app/replay.h"
 #include "common/math.h"
 #include "files/options.h"
+#include "files/texts.h"
 #include "files/settings.h"
 #include "game/game.h"
 #include "input/input.h"
@@ -51,7 +52,10 @@ bool autoPauseRequested;
 uint32_t ConfigFlagsWord() { return settings.configFlags; }
 
 void LoadCommonResources() {
-  LoadFont();
+  // Without the picture archive every screen would stay blank: say so, then go on.
+  if (!LoadFont() && platform.window) {
+    platform.window->MessageBox(TxUtf8(TextId::MessageErrorTitle), TxUtf8(TextId::MessageMissingData));
+  }
   LoadCommonImage();
   LoadPadGlyphs();
   LoadSoundEffectList(MenuSoundEffectNames, 0);

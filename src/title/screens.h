@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "files/texts.h"
 
 namespace nimbrel {
 
@@ -57,7 +60,7 @@ bool ActionPressed(int action);
 
 // Help bar (widgets 11 and 12) and the help line typed into 12.
 void CreateHelpBar();
-void WriteHelpLine(const char* utf8);
+void WriteHelpLine(TextId id);
 // The version text, widget 1.
 void CreateVersionText();
 
@@ -73,11 +76,12 @@ bool LeaveCheck();
 
 // Pieces of the settings screens' rows. A row's text widget is created at y 88
 // and slides to its row; unselected rows fade in from transparent grey.
-void CreateSlidingText(int w, float x, float y, const char* utf8, int frames, bool selected);
-void CreateFadingText(int w, float x, float y, const char* utf8, int frames);
+void CreateSlidingText(int w, float x, float y, const std::string& text, int frames, bool selected);  // CP932
+void CreateSlidingText(int w, float x, float y, TextId text, int frames, bool selected);
+void CreateFadingText(int w, float x, float y, TextId text, int frames);
 // Cursor over 0..last: up and down both apply in one frame, each with its help
 // line and sound. Returns the old cursor.
-int StepSettingsCursor(int last, const char* (*help)(int));
+int StepSettingsCursor(int last, TextId (*help)(int));
 void GoBackToMenu();
 
 // The settings screens' shared exit: the config panel goes, the file is written

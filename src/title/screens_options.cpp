@@ -38,8 +38,6 @@ const OptionRowText kOptionRows[kOptionRowCount] = {
     {"振動", "画面がゆれる時、ゲームパッドを振動させます。", {"OFF", "ON"}, 2},
 };
 const char* const kOptionsHeading = "- オプション -";
-const char* const kOptionsResetLabel = "初期設定";
-const char* const kOptionsBackLabel = "戻る";
 const char* const kOptionsResetHelp = "はじめの状態に戻します。";
 const char* const kOptionsBackHelp = "メインメニューに戻ります。";
 
@@ -108,6 +106,22 @@ void PulseOptionsItem(int item) {
   }
 }
 
+// The screen's own texts are Japanese for now, typed into the help line as the
+// other screens' are.
+void WriteOptionsHelp(int item) { WidgetSetText(12, 1.2f, Sjis(OptionsHelp(item))); }
+
+// Up and down as on the settings screens, with this screen's help lines.
+int StepOptionsCursor() {
+  const int old = menuState.cursor;
+  for (int step : {-1, 1}) {
+    if (!SlotPressedOrRepeat(step < 0 ? SlotUp : SlotDown)) continue;
+    StepInt(&menuState.cursor, 0, kOptionsItemBack, step, 1);
+    WriteOptionsHelp(menuState.cursor);
+    PlaySoundEffect(SeSelect, 0);
+  }
+  return old;
+}
+
 void OptionsChanged() {
   WriteOptionValues();
   ApplyPresentOptions();
@@ -123,12 +137,12 @@ void OptionsOpen() {
   WidgetColorFade(kHeadingWidget, PackColor(255, 224, 128, 0), HeadingGold, 30, false);
   for (int row = 0; row < kOptionRowCount; ++row) {
     const int frames = 30 + 4 * row;
-    CreateSlidingText(LabelWidget(row), kLabelX, RowY(row), kOptionRows[row].label, frames, row == 0);
-    CreateSlidingText(ValueWidget(row), kValueX, RowY(row), "", frames, row == 0);
+    CreateSlidingText(LabelWidget(row), kLabelX, RowY(row), Sjis(kOptionRows[row].label), frames, row == 0);
+    CreateSlidingText(ValueWidget(row), kValueX, RowY(row), std::string(), frames, row == 0);
   }
-  CreateFadingText(kResetWidget, 288, RowY(kOptionRowCount) + 24, kOptionsResetLabel, 54);
-  CreateFadingText(kBackWidget, 304, RowY(kOptionRowCount) + 72, kOptionsBackLabel, 54);
-  WriteHelpLine(OptionsHelp(0));
+  CreateFadingText(kResetWidget, 288, RowY(kOptionRowCount) + 24, TextId::SettingsReset, 54);
+  CreateFadingText(kBackWidget, 304, RowY(kOptionRowCount) + 72, TextId::SettingsBack, 54);
+  WriteOptionsHelp(0);
   WriteOptionValues();
 }
 
@@ -162,7 +176,7 @@ void OptionsUpdate() {
     GoBackToMenu();
     return;
   }
-  const int old = StepSettingsCursor(kOptionsItemBack, OptionsHelp);
+  const int old = StepOptionsCursor();
   if (menuState.cursor != old) {
     for (int w = LabelWidget(0); w <= kBackWidget; ++w) FadeToGrey(w);
     PulseOptionsItem(menuState.cursor);
