@@ -84,6 +84,61 @@ TEST(SdlWindowTest, EventsReachTheShellAsItsWindowMessages) {
   StopSdlVideo();
 }
 
+// A hidden or minimised window is not worth drawing into; shown again, it asks
+// for its picture once.
+TEST(SdlWindowTest, HiddenWindowsAreNotShownAndAskForARepaintWhenShownAgain) {
+  std::string error;
+  ASSERT_TRUE(StartSdlVideo(&error)) << error;
+  {
+    SdlWindow window;
+    ASSERT_TRUE(window.Create("test", false, 640, 480, &error)) << error;
+    EventLog handler;
+    bool quit = false;
+    int code = -1;
+    auto drain = [&] {
+      for (int i = 0; i < 1000 && window.PumpOne(handler, quit, code); ++i) {
+      }
+    };
+    drain();
+    window.TakeRepaint();
+    EXPECT_TRUE(window.Shown());
+    SDL_HideWindow(window.handle());
+    drain();
+    EXPECT_FALSE(window.Shown());
+    SDL_ShowWindow(window.handle());
+    drain();
+    EXPECT_TRUE(window.Shown());
+    EXPECT_TRUE(window.TakeRepaint());
+    EXPECT_FALSE(window.TakeRepaint());  // once
+  }
+  StopSdlVideo();
+}
+
+// The window class defaults to the game's own; a packager's choice is kept.
+TEST(SdlWindowTest, StartingVideoKeepsAPackagersWindowClass) {
+  struct Case {
+    const char* given;  // nullptr: not set
+    const char* want;
+  } cases[] = {{nullptr, "DORUDOR"}, {"packaged-nimbrel", "packaged-nimbrel"}};
+  for (const Case& c : cases) {
+    for (const char* name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
+      if (c.given) {
+        setenv(name, c.given, 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+    std::string error;
+    ASSERT_TRUE(StartSdlVideo(&error)) << error;
+    StopSdlVideo();
+    for (const char* name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
+      const char* value = std::getenv(name);
+      EXPECT_STREQ(value ? value : "(unset)", c.want) << name;
+      unsetenv(name);
+    }
+  }
+}
+
 TEST(SdlWindowTest, AltEnterAndF11SwitchFullScreenAndFocusLossIsHeard) {
   std::string error;
   ASSERT_TRUE(StartSdlVideo(&error)) << error;
@@ -132,31 +187,6 @@ TEST(SdlWindowTest, AltEnterAndF11SwitchFullScreenAndFocusLossIsHeard) {
     EXPECT_EQ(handler.log, std::vector<std::string>{"deactivate"});
   }
   StopSdlVideo();
-}
-
-// The window class defaults to the game's own; a packager's choice is kept.
-TEST(SdlWindowTest, StartingVideoKeepsAPackagersWindowClass) {
-  struct Case {
-    const char* given;  // nullptr: not set
-    const char* want;
-  } cases[] = {{nullptr, "DORUDOR"}, {"packaged-nimbrel", "packaged-nimbrel"}};
-  for (const Case& c : cases) {
-    for (const char* name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
-      if (c.given) {
-        setenv(name, c.given, 1);
-      } else {
-        unsetenv(name);
-      }
-    }
-    std::string error;
-    ASSERT_TRUE(StartSdlVideo(&error)) << error;
-    StopSdlVideo();
-    for (const char* name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
-      const char* value = std::getenv(name);
-      EXPECT_STREQ(value ? value : "(unset)", c.want) << name;
-      unsetenv(name);
-    }
-  }
 }
 
 }  // namespace
