@@ -20,6 +20,7 @@ class EventLog : public WindowHandler {
  public:
   void OnDestroy() override { log.push_back("destroy"); }
   void OnActivate() override { log.push_back("activate"); }
+  void OnDeactivate() override { log.push_back("deactivate"); }
   void OnKeyDown(int vk) override { log.push_back("key " + std::to_string(vk)); }
   void OnHotKey(int id) override { log.push_back("hotkey " + std::to_string(id)); }
   std::vector<std::string> log;
@@ -165,6 +166,56 @@ TEST(SdlWindowTest, StartingVideoKeepsAPackagersWindowClass) {
       unsetenv(name);
     }
   }
+}
+
+TEST(SdlWindowTest, AltEnterAndF11SwitchFullScreenAndFocusLossIsHeard) {
+  std::string error;
+  ASSERT_TRUE(StartSdlVideo(&error)) << error;
+  {
+    SdlWindow window;
+    ASSERT_TRUE(window.Create("test", false, 800, 600, &error)) << error;
+    EXPECT_TRUE(SDL_GetWindowFlags(window.handle()) & SDL_WINDOW_RESIZABLE);
+    EventLog handler;
+    bool quit = false;
+    int code = -1;
+    auto drain = [&] {
+      for (int i = 0; i < 1000 && !quit && window.PumpOne(handler, quit, code); ++i) {
+      }
+    };
+    drain();
+    handler.log.clear();
+    struct Step {
+      SDL_Scancode key;
+      Uint16 mod;
+      bool fullScreen;
+    } steps[] = {
+        {SDL_SCANCODE_RETURN, KMOD_LALT, true},  {SDL_SCANCODE_RETURN, KMOD_RALT, false},
+        {SDL_SCANCODE_F11, 0, true},             {SDL_SCANCODE_F11, 0, false},
+        {SDL_SCANCODE_RETURN, 0, false},  // Enter alone is the game's
+    };
+    for (const Step& s : steps) {
+      PushKey(s.key, s.mod);
+      drain();
+      EXPECT_EQ(window.fullScreen(), s.fullScreen) << SDL_GetScancodeName(s.key) << " " << s.mod;
+      EXPECT_EQ((SDL_GetWindowFlags(window.handle()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP,
+                s.fullScreen);
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window.handle(), &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600) << "back to its own size";
+    EXPECT_EQ(handler.log, std::vector<std::string>{"key 13"}) << "the switch keys do not reach the game";
+
+    handler.log.clear();
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    focus.window.windowID = SDL_GetWindowID(window.handle());
+    SDL_PushEvent(&focus);
+    drain();
+    EXPECT_EQ(handler.log, std::vector<std::string>{"deactivate"});
+  }
+  StopSdlVideo();
 }
 
 }  // namespace

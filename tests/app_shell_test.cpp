@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/display_args.h"
 #include "app/shell.h"
 #include "files/settings.h"
 #include "game/game.h"
@@ -418,7 +419,9 @@ class RecordingHost : public ShellHost {
     return true;
   }
   uint32_t RandomSeed() override { return 1; }
+  void AdjustOptions(Options& o) override { ApplyOverrides(overrides, o); }
 
+  OptionOverrides overrides;
   struct Asked {
     bool fullScreen;
     int width, height;
@@ -496,6 +499,27 @@ TEST_F(ShellTest, StartUpStopsWithAMessageWhenTheWindowOrTheDeviceCannotBeHad) {
     EXPECT_EQ(host.window.messages, std::vector<std::string>{error});
   }
   platform.window = nullptr;
+}
+
+TEST_F(ShellTest, StartUpHandsTheOptionsFileAndTheCommandLineToTheDevice) {
+  ReleaseRenderDevice();
+  platform.window = nullptr;
+  platform.device = nullptr;
+  std::ofstream(OptionsPath) << "scale-filter = integer\ninternal-scale = 3\nvsync = off\n";
+  RecordingHost host;
+  std::string error;
+  ASSERT_TRUE(AddDisplayArg("--internal-scale", "2", &host.overrides, &error)) << error;
+  EXPECT_FALSE(AddDisplayArg("--vsync", "maybe", &host.overrides, &error));
+  EXPECT_EQ(error, "--vsync: expected on or off, got \"maybe\"");
+  ASSERT_TRUE(ShellStartUp(host));
+  const gfx::PresentSettings s = host.device.GetPresentSettings();
+  EXPECT_EQ(s.filter, gfx::PresentFilter::SharpInteger);
+  EXPECT_FALSE(s.vsync);
+  EXPECT_EQ(s.internalScale, 2) << "the command line wins for this run";
+  ShellShutDown();
+  platform.window = nullptr;
+  platform.device = nullptr;
+  options = Options{};
 }
 
 }  // namespace

@@ -272,4 +272,95 @@ TEST_F(E2eGame, SameSeedAndInputPlayTheSameGame) {
   EXPECT_EQ(drawn.Value("digest"), undrawn.Value("digest"));
 }
 
+// Splash, title and main menu by the pad's A, then its X skips the opening.
+constexpr const char* kPadIntoGame = "20 PAD_A 1\n60 PAD_A 1\n100 PAD_A 1\n240 PAD_X 1\n";
+
+TEST_F(E2eGame, PadAloneStartsAGamePausesWithStartAndLeavesFromThePause) {
+  WriteInput(kPadIntoGame);
+  GameRun probe = Play("--video null --frames 700 --input input.txt");
+  long battle = probe.FirstFrame("game", "Battle");
+  ASSERT_GT(battle, 0) << "the pad alone reaches a normal game's battle\n" << probe.output;
+  EXPECT_FALSE(probe.state.find("\"endless\":true") != std::string::npos);
+
+  const uint32_t start = static_cast<uint32_t>(battle) + 60, resume = start + 30, again = resume + 30,
+                 back = again + 40;
+  WriteInput(std::string(kPadIntoGame) + std::to_string(start) + " PAD_START 1\n" + std::to_string(resume) +
+             " PAD_START 1\n" + std::to_string(again) + " PAD_START 1\n" + std::to_string(back) +
+             " PAD_BACK 1\n");
+  GameRun r = Play("--video null --input input.txt --record pad.rep --frames " + std::to_string(back + 60));
+  ASSERT_EQ(r.status, 0) << r.output;
+  GameRun replayed = Play("--replay pad.rep");
+  EXPECT_NE(replayed.output.find("ran as recorded"), std::string::npos) << "Start's pauses are in the replay\n"
+                                                                         << replayed.output;
+  std::vector<std::pair<uint32_t, bool>> pauses;
+  for (const TraceLine& t : r.trace) {
+    if (t.scene == "game" && t.phase == "Battle") pauses.emplace_back(t.frame, t.paused);
+  }
+  const std::vector<std::pair<uint32_t, bool>> want = {
+      {static_cast<uint32_t>(battle), false}, {start, true}, {resume, false}, {again, true}};
+  EXPECT_EQ(pauses, want) << "Start pauses and resumes";
+  EXPECT_EQ(r.FirstFrame("title", "-", 1), static_cast<long>(back)) << "Back in the pause leaves for the title at once";
+  EXPECT_EQ(r.Value("scene"), "title");
+  EXPECT_EQ(r.Int("screen", "title"), 0) << "as Escape does: the splash, not the ranking";
+  EXPECT_TRUE(ReadBack().Ranking("normal").empty());
+
+  // Back outside the pause does nothing.
+  WriteInput(std::string(kPadIntoGame) + std::to_string(back) + " PAD_BACK 1\n");
+  GameRun unpaused = Play("--video null --input input.txt --frames " + std::to_string(back + 10));
+  EXPECT_EQ(unpaused.Value("scene"), "game");
+}
+
+TEST_F(E2eGame, FocusLossInABattlePausesAsPauseDoes) {
+  WriteInput(kPadIntoGame);
+  long battle = Play("--video null --frames 700 --input input.txt").FirstFrame("game", "Battle");
+  ASSERT_GT(battle, 0);
+  const std::string at = std::to_string(battle + 100);
+  const std::string frames = " --frames " + std::to_string(battle + 300);
+
+  WriteInput(std::string(kPadIntoGame) + at + " V 1\n");
+  GameRun paused = Play("--video null --input input.txt" + frames);
+  // The focus goes for 100 frames and comes back: the game stays paused.
+  WriteInput(std::string(kPadIntoGame) + at + " NOFOCUS 100\n");
+  GameRun blurred = Play("--video null --input input.txt --record blur.rep" + frames);
+  GameRun replayed = Play("--replay blur.rep");
+  EXPECT_NE(replayed.output.find("ran as recorded"), std::string::npos) << "the pause is in the replay\n"
+                                                                         << replayed.output;
+  GameRun optedOut = Play("--video null --auto-pause off --input input.txt" + frames);
+  ASSERT_EQ(blurred.status, 0) << blurred.output;
+  ASSERT_FALSE(blurred.trace.empty());
+  EXPECT_TRUE(blurred.trace.back().paused);
+  EXPECT_EQ(blurred.trace.back().frame, static_cast<uint32_t>(battle + 100));
+  EXPECT_EQ(blurred.Value("digest"), paused.Value("digest")) << "the same pause as the Pause button's";
+  EXPECT_FALSE(optedOut.trace.back().paused) << "auto-pause off leaves the game running";
+
+  // In the menus the focus changes nothing but the keys it hides.
+  WriteInput(std::string(kPadIntoGame) + "30 NOFOCUS 20\n");
+  GameRun menus = Play("--video null --input input.txt" + frames);
+  WriteInput(kPadIntoGame);
+  EXPECT_EQ(menus.Value("digest"), Play("--video null --input input.txt" + frames).Value("digest"));
+}
+
+TEST_F(E2eGame, DisplayOptionsLeaveTheGameAsItIs) {
+  // Into the opening's 3D scene; the software rasteriser makes longer runs slow.
+  const std::string base = "--bot normal --frames 200 --seed 3";
+  GameRun reference = Play("--video null " + base);
+  ASSERT_EQ(reference.status, 0) << reference.output;
+  ASSERT_EQ(reference.Value("scene"), "game");
+  const char* cases[] = {
+      "--scale-filter smooth --internal-scale 1 --vsync on",
+      "--scale-filter sharp --internal-scale 2 --vsync off",
+      "--scale-filter integer --internal-scale 3 --rumble off --auto-pause off",
+      "--scale-filter integer --internal-scale 4",
+  };
+  for (const char* options : cases) {
+    GameRun r = Play(std::string("--video gl ") + base + " " + options);
+    ASSERT_EQ(r.status, 0) << options << "\n" << r.output;
+    EXPECT_EQ(r.Value("digest"), reference.Value("digest")) << options;
+  }
+  // The same from the options file.
+  std::ofstream(dir_ / "DATA" / "options.txt") << "scale-filter = integer\ninternal-scale = 2\nvsync = off\n";
+  GameRun fromFile = Play("--video gl " + base);
+  EXPECT_EQ(fromFile.Value("digest"), reference.Value("digest"));
+}
+
 }  // namespace

@@ -9,10 +9,12 @@
 #include "game/game.h"
 #include "game/hud.h"
 #include "input/input.h"
+#include "platform/null/fake_controller.h"
 #include "platform/null/recording_device.h"
 #include "platform/platform.h"
 #include "player/player.h"
 #include "render/device.h"
+#include "game/pad_glyphs.h"
 #include "render/texture.h"
 
 namespace nimbrel {
@@ -263,6 +265,38 @@ TEST_F(GameHudTest, InvincibleModeNeedsDay99Reached) {
     EXPECT_EQ((player.flags & Invincible) != 0, c.unlocked);
     LeavePause();
   }
+}
+
+TEST_F(GameHudTest, PausePanelShowsThePadsButtonsWhileThePadWasUsedLast) {
+  FakeController pad;
+  pad.attached = true;
+  pad.layout = PadLayout::Nintendo;
+  platform.controller = &pad;
+  InitInput();
+  padGlyphImage = MakeTexture();
+  auto iconsFrom = [&](const Texture* t) {
+    device.ClearLog();
+    PauseDraw();
+    std::vector<float> ys;
+    for (const Quad& q : QuadsWith(t)) {
+      if (q.x == 380) ys.push_back(q.y);
+    }
+    return ys;
+  };
+  const std::vector<float> rows = {222, 242, 262};
+  EnterPause();
+  EXPECT_EQ(iconsFrom(commonImage), rows) << "the key caps, Escape's included, before any pad press";
+  pad.state.buttons[7] = true;  // Start
+  UpdateInput();
+  EXPECT_EQ(iconsFrom(padGlyphImage), rows) << "Attack's, Pause's and Back's glyphs";
+  EXPECT_TRUE(iconsFrom(commonImage).empty());
+  const Quad back = QuadsWith(padGlyphImage).back();
+  EXPECT_NEAR(back.u * 256, 24 * 6, 1) << "button 7, Back";
+  EXPECT_NEAR(back.v * 256, 24 * 3, 1) << "the Nintendo row";
+  InitInput();  // an activation brings the key caps back
+  EXPECT_EQ(iconsFrom(commonImage), rows);
+  FreePadGlyphs();
+  platform.controller = nullptr;
 }
 
 }  // namespace

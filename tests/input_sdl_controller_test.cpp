@@ -106,5 +106,50 @@ TEST(InputSdlController, PadPluggedInLaterIsPickedUpAndPulledOutReadsAbsent) {
   EXPECT_FALSE(controller->Read(state));
 }
 
+TEST(InputSdlController, EveryPadIsReadMergedAndARawJoystickHidesNone) {
+  auto controller = CreateSdlController();
+  SKIP_IF_REAL_DEVICE(controller);
+  // The raw joystick comes first in SDL's list and never rests.
+  auto stick = VJ::Attach(false);
+  auto first = VJ::Attach(true);
+  auto second = VJ::Attach(true);
+  ASSERT_NE(stick, nullptr);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  stick->SetButton(2, true);
+  stick->SetAxis(0, 32767);
+  first->SetButton(VJ::PadA, true);
+  first->SetAxis(VJ::PadLeftY, 8000);  // resting-ish
+  second->SetButton(VJ::PadStart, true);
+  second->SetAxis(VJ::PadLeftY, -32768);
+  VJ::Update();
+  ASSERT_TRUE(controller->Open());
+  ControllerState state;
+  ASSERT_TRUE(controller->Read(state));
+  for (int b = 0; b < 16; ++b) EXPECT_EQ(state.buttons[b], b == 0 || b == 7) << "button " << b + 1;
+  EXPECT_EQ(state.x, 0) << "the raw joystick is not read while pads are attached";
+  EXPECT_EQ(state.y, -1000) << "the stick pushed furthest wins";
+
+  // Both pads gone: the raw joystick is read again, without a new Open.
+  first->Detach();
+  second->Detach();
+  VJ::Update();
+  ASSERT_TRUE(controller->Read(state));
+  EXPECT_TRUE(state.buttons[2]);
+  EXPECT_EQ(state.x, 1000);
+}
+
+TEST(InputSdlController, RumbleOnAPadWithoutMotorsChangesNothing) {
+  auto controller = CreateSdlController();
+  SKIP_IF_REAL_DEVICE(controller);
+  auto pad = VJ::Attach(true);
+  ASSERT_NE(pad, nullptr);
+  ASSERT_TRUE(controller->Open());
+  controller->Rumble(2.0f, 100);
+  ControllerState state;
+  EXPECT_TRUE(controller->Read(state));
+  EXPECT_EQ(controller->LastLayout(), PadLayout::Generic);
+}
+
 }  // namespace
 }  // namespace nimbrel

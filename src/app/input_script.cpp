@@ -21,6 +21,12 @@ constexpr KeyName kKeyNames[] = {
     {"1", '1'},            {"2", '2'},                {"3", '3'},            {"4", '4'},
     {"ESCAPE", KeyEscape}, {"TAB", KeyTab},           {"RETURN", KeyReturn}, {"LCTRL", KeyLControl},
     {"LSHIFT", KeyLShift}, {"LALT", KeyLMenu},        {"PRINT", KeySnapshot},
+    // The pad, by its buttons' numbers in the input slots.
+    {"PAD_A", kScriptPadButton + 0},     {"PAD_B", kScriptPadButton + 1},    {"PAD_X", kScriptPadButton + 2},
+    {"PAD_Y", kScriptPadButton + 3},     {"PAD_LB", kScriptPadButton + 4},   {"PAD_RB", kScriptPadButton + 5},
+    {"PAD_BACK", kScriptPadButton + 6},  {"PAD_START", kScriptPadButton + 7}, {"PAD_LT", kScriptPadButton + 10},
+    {"PAD_RT", kScriptPadButton + 11},   {"PAD_LEFT", kScriptPadLeft},       {"PAD_RIGHT", kScriptPadRight},
+    {"PAD_UP", kScriptPadUp},            {"PAD_DOWN", kScriptPadDown},       {"NOFOCUS", kScriptNoFocus},
 };
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }

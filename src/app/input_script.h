@@ -17,7 +17,18 @@ struct ScriptedKey {
   int line;  // 1-based, for messages
 };
 
-// The virtual-key code of a script key name (UP, Z, ESCAPE, PRINT, ...), 0 if none.
+// Pad inputs and the focus have codes of their own above the virtual keys:
+// PAD_A .. (the pad's buttons 1..16) are kScriptPadButton + 0..15, PAD_LEFT,
+// PAD_RIGHT, PAD_UP and PAD_DOWN the stick, and NOFOCUS takes the focus away
+// from the window while it is held.
+constexpr int kScriptPadButton = 0x1000;
+constexpr int kScriptPadLeft = 0x1010;
+constexpr int kScriptPadRight = 0x1011;
+constexpr int kScriptPadUp = 0x1012;
+constexpr int kScriptPadDown = 0x1013;
+constexpr int kScriptNoFocus = 0x1020;
+
+// The code of a script key name (UP, Z, ESCAPE, PRINT, PAD_A, ...), 0 if none.
 int ScriptKeyCode(std::string_view name);
 
 // Parses a whole script. On the first bad line returns false with a message

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/display_args.h"
 #include "app/replay.h"
 #include "app/shell.h"
 #include "files/data_folders.h"
@@ -50,6 +51,7 @@ class GameHost : public ShellHost {
   }
 
   uint32_t RandomSeed() override { return clock.Milliseconds(); }
+  void AdjustOptions(Options& o) override { ApplyOverrides(overrides, o); }
 
   SdlClock clock;
   SdlKeyboard keyboard;
@@ -60,6 +62,7 @@ class GameHost : public ShellHost {
   std::unique_ptr<gfx::Device> device;
   bool rendererGiven = false;
   Renderer renderer = Renderer::Auto;
+  OptionOverrides overrides;
 };
 
 // The game's own rows of the command line, after the shared ones.
@@ -126,6 +129,8 @@ int Run(int argc, char** argv) {
   RendererChoice renderer;
   AddCommonOptions(table, common);
   AddGameOptions(table, &replayFile, &renderer);
+  OptionOverrides overrides;
+  AddDisplayOptions(table, &overrides);
   AddLanguageOption(table);
   if (int status = HandleCommandLine("nimbrel", argc, argv, table, common); status >= 0) return status;
   std::string error;
@@ -152,6 +157,7 @@ int Run(int argc, char** argv) {
     GameHost host;
     host.rendererGiven = renderer.given;
     host.renderer = renderer.renderer;
+    host.overrides = overrides;
     platform.clock = &host.clock;
     platform.keyboard = &host.keyboard;
     platform.controller = host.controller.get();

@@ -9,6 +9,7 @@
 #include "app/frame_watch.h"
 #include "app/replay.h"
 #include "common/math.h"
+#include "files/options.h"
 #include "files/texts.h"
 #include "files/settings.h"
 #include "game/game.h"
@@ -16,6 +17,8 @@
 #include "platform/gfx.h"
 #include "render/device.h"
 #include "render/font.h"
+#include "game/pad_glyphs.h"
+#include "render/present_options.h"
 #include "render/texture.h"
 #include "sound/sound_effects.h"
 #include "title/title.h"
@@ -47,6 +50,7 @@ ShellWindowHandler shellWindowHandler;
 namespace {
 
 uint32_t idleMilliseconds;
+bool autoPauseRequested;
 
 uint32_t ConfigFlagsWord() { return settings.configFlags; }
 
@@ -56,6 +60,7 @@ void LoadCommonResources() {
     platform.window->MessageBox(TxUtf8(TextId::MessageErrorTitle), TxUtf8(TextId::MessageMissingData));
   }
   LoadCommonImage();
+  LoadPadGlyphs();
   LoadSoundEffectList(MenuSoundEffectNames, 0);
 }
 
@@ -63,10 +68,33 @@ void LoadCommonResources() {
 // several times.
 void FreeCommonResources() {
   if (commonImage) FreeCommonImage();
+  FreePadGlyphs();
   FreeFont();
 }
 
 uint32_t Now() { return platform.clock->Milliseconds(); }
+
+// The phases in which the Pause button pauses.
+bool PausablePhase() {
+  return gameState.phase == Opening || gameState.phase == DayIntro || gameState.phase == Battle;
+}
+
+// In a game: the pad's Start, and a focus loss while not paused, press Pause's
+// slot for this frame, so the game pauses (or resumes) exactly as with the
+// Pause button and a replay records it so; the pad's Back in the pause leaves
+// for the title as Escape does. A replay being watched takes none of them.
+void PadAndFocusInput() {
+  const bool focusLost = autoPauseRequested;
+  autoPauseRequested = false;
+  if (SceneCode != SceneGame || ReplayPlaying() || !PausablePhase()) return;
+  const bool paused = (gameState.flags & Paused) != 0;
+  if (paused && PadBackPressed()) {
+    ReplayGameBroken();
+    LeaveForTitle();
+    return;
+  }
+  if (PadStartPressed() || (focusLost && !paused)) PressSlotThisFrame(settings.buttonMap[Pause]);
+}
 
 bool KeyHeld(int vk) { return platform.keyboard && platform.keyboard->KeyDown(vk); }
 
@@ -138,6 +166,7 @@ int FrameUpdate() {
 
   updateStartTimestamp = platform.clock->PerformanceCounter();
   UpdateInput();
+  PadAndFocusInput();
   if (!ReplayAfterInput()) {  // a replay held by its viewer: the loop may sleep
     idleMilliseconds = 16;
     return 0;
@@ -272,6 +301,18 @@ void ShellWindowHandler::OnDestroy() {
 
 void ShellWindowHandler::OnActivate() { InitInput(); }
 
+void ShellWindowHandler::OnDeactivate() {
+  // Menus go on as they are; a game pauses on its next frame (PadAndFocusInput).
+  if (SceneCode == SceneGame && options.autoPause) autoPauseRequested = true;
+}
+
+void LeaveForTitle() {
+  autoPauseRequested = false;
+  LeaveScene();
+  SceneCode = SceneTitle;
+  TitleInit();
+}
+
 void ShellWindowHandler::OnKeyDown(int virtualKey) {
   if (virtualKey != KeyEscape) return;
   if (SceneCode == SceneGame) ReplayGameBroken();
@@ -282,9 +323,7 @@ void ShellWindowHandler::OnKeyDown(int virtualKey) {
     LeaveScene();
     if (platform.window) platform.window->Close();
   } else {
-    LeaveScene();
-    SceneCode = SceneTitle;
-    TitleInit();
+    LeaveForTitle();
   }
 }
 
@@ -300,6 +339,8 @@ void ShellWindowHandler::OnHotKey(int id) {
 
 bool ShellStartUp(ShellHost& host, std::string* startError) {
   LoadSettingsAndRanking();
+  LoadOptions();
+  host.AdjustOptions(options);
 
   int32_t windowSize = SettingsWindowSize();
   FullScreen = windowSize == kFullScreenWindowSize ? 1 : 0;
@@ -320,6 +361,7 @@ bool ShellStartUp(ShellHost& host, std::string* startError) {
   if (!CreateRenderDevice(platform.device, FullScreen != 0)) {
     return StartUpFailed("cannot set up the render device", startError);
   }
+  ApplyPresentOptions();
   InitSound(platform.window);
 
   ResetFramePacer(60);

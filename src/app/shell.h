@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "files/options.h"
 #include "files/settings.h"
 #include "platform/platform.h"
 
@@ -72,6 +73,9 @@ uint32_t PacerIdleMilliseconds();
 // runner's virtual clock steps to it).
 uint32_t NextFrameDueTime();
 
+// Leaves the game for the title (Escape, and the pad's Back in the pause).
+void LeaveForTitle();
+
 // Forms "ScreenShot%04d.bmp" from the counter, skipping names already taken, and
 // saves the back buffer there. Returns the name written.
 std::string TakeScreenshot();
@@ -81,6 +85,7 @@ class ShellWindowHandler : public WindowHandler {
  public:
   void OnDestroy() override;
   void OnActivate() override;
+  void OnDeactivate() override;
   void OnKeyDown(int virtualKey) override;
   void OnHotKey(int id) override;
 };
@@ -97,6 +102,8 @@ class ShellHost {
   virtual bool CreateGraphicsDevice(std::string* error) = 0;
   // The random seed: the millisecond clock in the game, a fixed seed headless.
   virtual uint32_t RandomSeed() = 0;
+  // Options given on the command line, laid over the options file for this run.
+  virtual void AdjustOptions(Options& /*o*/) {}
 };
 
 // Runs start-up in order. On a failure it reports the error (stderr, and a

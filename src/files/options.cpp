@@ -102,6 +102,14 @@ const char* LanguageName(Language l) { return NameOf(kLanguages, int(l)); }
 const char* ScaleFilterName(ScaleFilter f) { return NameOf(kFilters, int(f)); }
 const char* RendererName(Renderer r) { return NameOf(kRenderers, int(r)); }
 
+bool ApplyOption(Options& o, const std::string& key, const std::string& value) {
+  Options changed = o;
+  bool knownKey = false;
+  if (!Apply(changed, key, value, knownKey)) return false;
+  o = changed;
+  return true;
+}
+
 Options ParseOptions(const std::string& text, std::vector<std::string>* problems) {
   Options o;
   size_t lineNo = 0;

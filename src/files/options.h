@@ -35,6 +35,10 @@ extern Options options;
 Options ParseOptions(const std::string& text, std::vector<std::string>* problems);
 std::string FormatOptions(const Options& o);
 
+// Sets one option by its file key ("vsync", "on"); false, leaving `o` as it was,
+// for an unknown key or a bad value.
+bool ApplyOption(Options& o, const std::string& key, const std::string& value);
+
 // Loads OptionsPath into `options` (a missing file means defaults; every problem
 // goes to stderr, one line each). SaveOptions writes it atomically; false when
 // the old file was left as it was.

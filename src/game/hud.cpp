@@ -13,6 +13,7 @@
 #include "input/input.h"
 #include "player/player.h"
 #include "render/font.h"
+#include "game/pad_glyphs.h"
 #include "render/texture.h"
 #include "sound/music.h"
 #include "sound/sound_effects.h"
@@ -58,8 +59,10 @@ int PulseOf(float degrees, float scale) { return std::abs(Trunc(SinDeg(degrees) 
 // Both notices blink between two colours every 4 frames.
 uint32_t NoticeColor(int32_t timer) { return timer % 8 > 3 ? 0xFFC0FFC0 : 0xFFFFFFC0; }
 
-// The icon of an input slot in the common image.
+// The icon of an input slot in the common image, or the pad's glyph while the
+// pad was used last.
 void SlotIcon(int slot, int x, int y) {
+  if (DrawPadGlyph(slot, x, y, 24)) return;
   const int sx = (slot - 4) * 24;
   Sprite(x, y, 24, 24, commonImage, sx, sx > 240 ? 24 : 0, 24, 24);
 }
@@ -256,7 +259,7 @@ void PauseDraw() {
   DrawTextAll(Tx(TextId::PauseToTitle), 230, 264, 1.0f, kAlphaMode, kYellow);
   SlotIcon(settings.buttonMap[Attack], 380, 222);
   SlotIcon(settings.buttonMap[Pause], 380, 242);
-  Sprite(380, 262, 24, 24, commonImage, 0, 48, 24, 24);
+  if (!DrawPadGlyph(SlotPadBack, 380, 262, 24)) Sprite(380, 262, 24, 24, commonImage, 0, 48, 24, 24);
   if (settings.maxEndlessDay >= 98) {
     DrawRect(350, 120, 200, 56, kAlphaMode, PackColor(128, PulseOf(2.0f * f, 128), 0, 128));
     DrawTextAll(Tx(TextId::PauseInvincible), 358, 128, 1.0f, kAlphaMode, kYellow);

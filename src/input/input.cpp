@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "files/options.h"
 #include "files/settings.h"
 #include "platform/platform.h"
 
@@ -34,6 +35,12 @@ InputState inputState;
 
 namespace {
 
+// The device the player touched last, for the prompts only; kept apart from the
+// input record. An activation starts again from the keyboard's look.
+bool lastFromPad = false;
+PadLayout lastLayout = PadLayout::Generic;
+int pressedThisFrame = -1;  // PressSlotThisFrame's slot
+
 // The stick counts as a direction only strictly beyond a third of its travel.
 constexpr int32_t StickThreshold = 333;
 
@@ -65,11 +72,13 @@ bool ControllerSlotDown(const ControllerState& pad, int slot) {
 
 int InitInput() {
   std::memset(&inputState, 0, sizeof inputState);
+  lastFromPad = false;
   inputState.controllerPresent = platform.controller != nullptr && platform.controller->Open();
   return inputState.controllerPresent ? 1 : 0;
 }
 
 int UpdateInput() {
+  pressedThisFrame = -1;
   // A pad that is missing (never attached, or pulled out) reads as nothing held,
   // so its slots are released and the keyboard takes over instead of a button
   // staying down for ever.
@@ -79,7 +88,9 @@ int UpdateInput() {
   for (int slot = 0; slot < InputSlotCount; ++slot) {
     uint8_t code = Transition(inputState.controllerCodes[slot], ControllerSlotDown(pad, slot));
     inputState.controllerCodes[slot] = CountHold(code, inputState.controllerCounters[slot]);
+    if (code == ButtonPressed) lastFromPad = true;
   }
+  if (lastFromPad && inputState.controllerPresent) lastLayout = platform.controller->LastLayout();
 
   Keyboard* keyboard = platform.keyboard;
   for (int slot = 0; slot < InputSlotCount; ++slot) {
@@ -91,6 +102,7 @@ int UpdateInput() {
     }
     bool down = keyboard != nullptr && keyboard->KeyDown(KeyTable[slot]);
     uint8_t code = Transition(inputState.codes[slot], down);
+    if (code == ButtonPressed) lastFromPad = false;
     inputState.codes[slot] = CountHold(code, inputState.keyboardCounters[slot]);
   }
   return 1;
@@ -109,9 +121,42 @@ void SupplyInputCodes(const uint8_t* codes) {
 int GetButtonState(int slot) {
   if (slot < 0 || slot >= InputSlotCount) return ButtonUp;
   if (codesSupplied) return suppliedCodes[slot];
+  if (slot == pressedThisFrame) return ButtonPressed;
   if (platform.keyboard != nullptr && !platform.keyboard->HasFocus()) return ButtonUp;
   return inputState.codes[slot];
 }
+
+int GetControllerButtonState(int slot) {
+  if (slot < 0 || slot >= InputSlotCount) return ButtonUp;
+  if (platform.keyboard != nullptr && !platform.keyboard->HasFocus()) return ButtonUp;
+  return inputState.controllerCodes[slot];
+}
+
+void RumbleForShake(float amplitude, int32_t frames) {
+  if (!options.rumble || platform.controller == nullptr || !inputState.controllerPresent || frames <= 0) return;
+  // The strongest shakes of the game are 0.2 across; they get most of the motors' force.
+  const float strength = amplitude * 4.0f > 1.0f ? 1.0f : amplitude * 4.0f;
+  platform.controller->Rumble(strength, static_cast<uint32_t>(frames) * 1000u / 60u);
+}
+
+bool PadPromptsShown() { return lastFromPad; }
+
+void PressSlotThisFrame(int slot) { pressedThisFrame = slot; }
+
+namespace {
+
+bool PadPressedAlone(int slot) {
+  for (int action = Attack; action <= Pause; ++action) {
+    if (settings.buttonMap[action] == slot) return false;
+  }
+  return GetControllerButtonState(slot) == ButtonPressed;
+}
+
+}  // namespace
+
+bool PadStartPressed() { return PadPressedAlone(SlotPadStart); }
+bool PadBackPressed() { return PadPressedAlone(SlotPadBack); }
+PadLayout PromptLayout() { return lastLayout; }
 
 int GetActionState(GameAction action) {
   if (action < 0 || action >= GameActionCount) return ButtonUp;

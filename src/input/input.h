@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace nimbrel {
 
 // Input slots: the four directions, then buttons 1 to 16.
@@ -69,6 +71,34 @@ int UpdateInput();
 // The code of a slot from the last UpdateInput, or ButtonUp while the game
 // window lacks the focus. Slots outside 0..19 (a corrupt map entry) read ButtonUp.
 int GetButtonState(int slot);
+
+// The controller half alone: the code a slot has from the pads, ButtonUp while
+// the window lacks the focus.
+int GetControllerButtonState(int slot);
+
+// Slots of the pad's Back and Start buttons (buttons 7 and 8).
+constexpr int SlotPadBack = SlotButton1 + 6;
+constexpr int SlotPadStart = SlotButton1 + 7;
+
+// The pad's Start and Back pressed this frame, each only while no play action
+// (Attack, Jump, Bomber, Pause) is mapped to its button, so a remapped button
+// keeps its one meaning.
+bool PadStartPressed();
+bool PadBackPressed();
+
+// Makes `slot` read ButtonPressed for the rest of this frame, focus or not (the
+// shell presses Pause's slot this way for the pad's Start and for a focus loss,
+// so a replay records them as that press). The next UpdateInput forgets it.
+void PressSlotThisFrame(int slot);
+
+// Whether the last slot pressed came from a pad (the prompts then show its
+// buttons), and that pad's layout. Only drawing reads these; the game never does.
+bool PadPromptsShown();
+PadLayout PromptLayout();
+
+// Shakes the pads for a camera shake of amplitude `amplitude` lasting `frames`
+// logic frames, when the rumble option is on.
+void RumbleForShake(float amplitude, int32_t frames);
 
 // A replay's codes for the current frame: while supplied, GetButtonState reads
 // them, focus or not, instead of the devices' codes. nullptr goes back to the devices.

@@ -55,21 +55,29 @@ class Keyboard {
   virtual bool HasFocus() = 0;
 };
 
-// The first attached game controller: 16 buttons and the X/Y axes in -1000..1000.
+// The attached game controllers, merged: 16 buttons and the X/Y axes in -1000..1000.
 struct ControllerState {
   bool buttons[16] = {};
   int32_t x = 0;
   int32_t y = 0;
 };
 
+// The button layout a pad's prompts are drawn in.
+enum class PadLayout { Generic, Xbox, PlayStation, Nintendo };
+
 class Controller {
  public:
   virtual ~Controller() = default;
-  // Looks for the first attached controller again (on activation or hot-plug).
-  // Returns true when one is open and readable.
+  // Looks for the attached controllers again (on activation or hot-plug).
+  // Returns true when at least one is open and readable.
   virtual bool Open() = 0;
-  // Reads the current state; false when no controller is open.
+  // Reads the current state of every open controller merged into one; false
+  // when none is open.
   virtual bool Read(ControllerState& out) = 0;
+  // The layout of the pad that was last seen with a button or the stick pressed.
+  virtual PadLayout LastLayout() { return PadLayout::Generic; }
+  // Shakes the pads that can, at strength 0..1, for `ms` milliseconds.
+  virtual void Rumble(float /*strength*/, uint32_t /*ms*/) {}
 };
 
 // Hot-key ids of the three Print Screen variants, as OnHotKey reports them.
@@ -83,6 +91,8 @@ class WindowHandler {
   virtual ~WindowHandler() = default;
   virtual void OnDestroy() = 0;
   virtual void OnActivate() = 0;
+  // The window lost the keyboard focus.
+  virtual void OnDeactivate() {}
   virtual void OnKeyDown(int virtualKey) = 0;
   // Print Screen alone (id 0xBF01), with Alt (0xBF02), with Shift (0xBF03).
   virtual void OnHotKey(int id) = 0;

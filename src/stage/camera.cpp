@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "effects/scene_link.h"
+#include "input/input.h"
 #include "render/device.h"
 
 namespace nimbrel {
@@ -44,6 +45,11 @@ void CameraUpdate() {
   Vec3 offset{0, 0, 0};
   if (camera.flags & CameraShaking) {
     camera.shakeDelay -= 1;
+    // The pads shake with the picture, from its first moving frame.
+    if (camera.shakeDelay == -1) {
+      RumbleForShake(camera.shakeX > camera.shakeY ? camera.shakeX : camera.shakeY,
+                     camera.shakeHold + camera.shakeFade);
+    }
     if (camera.shakeDelay < 0) {
       int32_t c = camera.shakeCount;
       float s = 1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "files/texts.h"
 
@@ -35,6 +36,12 @@ void ButtonSettingsClose();
 void SystemSettingsOpen();
 void SystemSettingsUpdate();
 void SystemSettingsClose();
+void OptionsOpen();
+void OptionsUpdate();
+void OptionsClose();
+// Set by the main menu when left or right is pressed on the system settings
+// row: the config step then opens the options screen.
+extern bool optionsScreenRequested;
 void RankingOpen();
 void RankingUpdate();
 void RankingClose();
@@ -67,9 +74,21 @@ void BeginLeave(bool startGame);
 // while leaving.
 bool LeaveCheck();
 
+// Pieces of the settings screens' rows. A row's text widget is created at y 88
+// and slides to its row; unselected rows fade in from transparent grey.
+void CreateSlidingText(int w, float x, float y, const std::string& text, int frames, bool selected);  // CP932
+void CreateSlidingText(int w, float x, float y, TextId text, int frames, bool selected);
+void CreateFadingText(int w, float x, float y, TextId text, int frames);
+// Cursor over 0..last: up and down both apply in one frame, each with its help
+// line and sound. Returns the old cursor.
+int StepSettingsCursor(int last, TextId (*help)(int));
+void GoBackToMenu();
+
 // The settings screens' shared exit: the config panel goes, the file is written
 // and the result shown.
 void ConfigPanelExit();
 void SaveAndShowMessage();
+// The message alone: saved, or the save failed.
+void ShowSaveMessage(bool saved);
 
 }  // namespace nimbrel

@@ -194,6 +194,13 @@ void MainMenuUpdate() {
     PlaySoundEffect(SeCancel, 0);
     return;
   }
+  // An addition: left or right on the system settings row opens the options.
+  if (menuState.cursor == ItemSystemSettings && (SlotPressed(SlotLeft) || SlotPressed(SlotRight))) {
+    optionsScreenRequested = true;
+    RequestScreen(ScreenConfig);
+    PlaySoundEffect(SeDecide, 0);
+    return;
+  }
   const int step = VerticalStep();
   if (step == 0) return;
   FadeToGrey(kFirstMenuItemWidget + menuState.cursor);
@@ -236,7 +243,10 @@ void ConfigUpdate() {
   // A one-frame passage: it never enables input, and a Decide tap already let go
   // returns to the menu.
   if (sceneFrame != 0) return;
-  if (!(GetActionState(Decide) & 1)) {
+  if (optionsScreenRequested) {
+    optionsScreenRequested = false;
+    RequestScreen(ScreenOptions);
+  } else if (!(GetActionState(Decide) & 1)) {
     // Back to the menu: the panel goes too, or it would stay over the menu.
     ConfigPanelExit();
     RequestScreen(ScreenMainMenu);

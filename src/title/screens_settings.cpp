@@ -7,6 +7,7 @@
 #include "files/settings.h"
 #include "game/game.h"
 #include "input/input.h"
+#include "game/pad_glyphs.h"
 #include "render/font.h"
 #include "render/texture.h"
 #include "sound/music.h"
@@ -53,12 +54,23 @@ TextId ButtonHelp(int item) {
   return item == kButtonItemReset ? kButtonResetHelp : kButtonBackHelp;
 }
 
-// Button icons are 24x24 cells of the common image, ten to a row.
+// Button icons are 24x24 cells of the common image, ten to a row, or the pad's
+// glyphs while the pad was used last.
+bool iconsShowPad;
+PadLayout iconsLayout;
+
 void SetButtonIcons() {
+  iconsShowPad = PadPromptsShown();
+  iconsLayout = PromptLayout();
   for (int row = 0; row < kButtonRowCount; ++row) {
     const int s = settings.buttonMap[row];
     const int w = ButtonIconWidget(row);
-    WidgetSetImage(w, commonImage, 24 * (s - 4), s < 14 ? 0 : 24, 24, 24);
+    int sx = 0, sy = 0;
+    if (PadGlyphCell(s, &sx, &sy)) {
+      WidgetSetImage(w, padGlyphImage, sx, sy, 24, 24);
+    } else {
+      WidgetSetImage(w, commonImage, 24 * (s - 4), s < 14 ? 0 : 24, 24, 24);
+    }
     WidgetSetSize(w, 20, 20);
   }
 }
@@ -158,6 +170,8 @@ void WriteSystemValues() {
   WidgetSetSize(41, BarWidth(SettingsEffectVolume()), 8);
 }
 
+}  // namespace
+
 // Creates a settings row's text widget at y 88, sliding to its row; unselected
 // rows fade in from transparent grey.
 void CreateSlidingText(int w, float x, float y, const std::string& text, int frames, bool selected) {
@@ -205,8 +219,6 @@ void GoBackToMenu() {
   PlaySoundEffect(SeCancel, 0);
 }
 
-}  // namespace
-
 // ---- Button settings ----
 
 void ButtonSettingsOpen() {
@@ -234,6 +246,8 @@ void ButtonSettingsOpen() {
 }
 
 void ButtonSettingsUpdate() {
+  // The icons follow the device used last, before input is enabled too.
+  if (PadPromptsShown() != iconsShowPad || PromptLayout() != iconsLayout) SetButtonIcons();
   if (!InputGate()) return;
   const int item = menuState.cursor;
   if (item < kButtonRowCount) {
@@ -418,8 +432,9 @@ void ConfigPanelExit() {
   WidgetMoveTo(14, 320, 48, 0, 30, -5);
 }
 
-void SaveAndShowMessage() {
-  const bool saved = SaveSettings(settings) == 1;
+void SaveAndShowMessage() { ShowSaveMessage(SaveSettings(settings) == 1); }
+
+void ShowSaveMessage(bool saved) {
   const TextId message = saved ? TextId::SaveDone : TextId::SaveFailed;
   // Other languages keep the Japanese message's right edge.
   const float x = static_cast<float>(PlaceText(message, saved ? 500 : 420, TextAlign::Right));

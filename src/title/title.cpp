@@ -5,11 +5,14 @@
 #include "app/shell.h"
 #include "archive/pac_archive.h"
 #include "common/text.h"
+#include "files/settings.h"
 #include "game/game.h"
 #include "input/input.h"
 #include "platform/gfx.h"
 #include "render/device.h"
 #include "render/fade.h"
+#include "render/font.h"
+#include "game/pad_glyphs.h"
 #include "render/texture.h"
 #include "sound/music.h"
 #include "title/screens.h"
@@ -29,6 +32,7 @@ const ScreenSteps kScreenSteps[] = {
     {SystemSettingsOpen, SystemSettingsUpdate, SystemSettingsClose},         // 5 system settings
     {RankingOpen, RankingUpdate, RankingClose},                              // 6 ranking
     {StartDayOpen, StartDayUpdate, StartDayClose},                           // 7 start-day choice
+    {OptionsOpen, OptionsUpdate, OptionsClose},                              // 8 options
 };
 static_assert(sizeof kScreenSteps / sizeof kScreenSteps[0] == MenuScreenCount);
 
@@ -41,6 +45,33 @@ const char* const kTitleImagePaths[TitleImageCount] = {
     "DATA/IMAGE/2D/TITLE03",
     "DATA/IMAGE/2D/TITLE04",
 };
+
+// While the pad was used last, the help bar carries the pad's Decide and Cancel
+// buttons above its right end; the keyboard's look stays as it was.
+struct HelpPrompt {
+  int action;
+  const char* label;
+};
+const HelpPrompt kHelpPrompts[] = {{Decide, "決定"}, {Cancel, "もどる"}};
+
+void DrawPadHelpPrompts() {
+  const MenuWidget& bar = menuWidgets[11];
+  if (!(bar.flags & WidgetActive) || padGlyphImage == nullptr || !PadPromptsShown()) return;
+  // The prompts fade with the bar, whose full alpha is 128.
+  float a = bar.color[3] * 2.0f;
+  a = a < 0 ? 0 : a > 255 ? 255 : a;
+  const uint32_t alpha = static_cast<uint32_t>(a) << 24;
+  int x = 456;
+  for (const HelpPrompt& p : kHelpPrompts) {
+    int sx = 0, sy = 0;
+    if (PadGlyphCell(settings.buttonMap[p.action], &sx, &sy)) {
+      DrawSpriteBlend(x, 396, 22, 22, padGlyphImage, sx, sy, 24, 24, 16, alpha | 0xFFFFFF);
+    }
+    const std::string text = Sjis(p.label);
+    DrawTextAll(text, x + 24, 398, 1.0f, 16, alpha | 0xFFFFFF);
+    x += 24 + 8 * static_cast<int>(text.size()) + 12;
+  }
+}
 
 const ScreenSteps* Steps(int32_t screen) {
   return screen >= 0 && screen < MenuScreenCount ? &kScreenSteps[screen] : nullptr;
@@ -115,6 +146,7 @@ void TitleDraw() {
 
   DrawScreenFade(0);
   DrawWidgets();
+  DrawPadHelpPrompts();
   DrawScreenFade(1);
 
   if (menuState.flags & MenuChangeRequested) {

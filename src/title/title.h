@@ -97,7 +97,8 @@ enum MenuScreen : int32_t {
   ScreenSystemSettings = 5,
   ScreenRanking = 6,
   ScreenStartDay = 7,
-  MenuScreenCount = 8,
+  ScreenOptions = 8,  // the player's own options (options.txt), reached from the main menu
+  MenuScreenCount = 9,
 };
 
 struct MenuState {

@@ -40,6 +40,7 @@ class Rng {
 // Image.pac, by area.
 AssetList MakeFontSheets();
 AssetList MakeCommonImage();
+AssetList MakePadGlyphs();  // \2D\PAD01.PNG, the pads' button prompts
 AssetList MakeTitleImages();
 AssetList MakeInterfaceImages();
 AssetList MakeEffectImages();

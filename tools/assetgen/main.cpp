@@ -132,7 +132,7 @@ int Main(int argc, char** argv) {
   // The tracks take longest; they go first so the pictures fill the gaps.
   for (int track = 0; track < 7; ++track) tasks.push_back({Target::Music, [track] { return MakeMusicTrack(track); }, {}});
   tasks.push_back({Target::Sound, MakeSoundEffects, {}});
-  for (auto make : {MakeFontSheets, MakeCommonImage, MakeTitleImages, MakeInterfaceImages, MakeEffectImages,
+  for (auto make : {MakeFontSheets, MakeCommonImage, MakePadGlyphs, MakeTitleImages, MakeInterfaceImages, MakeEffectImages,
                     MakePlayerSheets, MakeEnemySheet, MakeEffectMeshes, MakeStageSun, MakeStageModels,
                     MakeStageTextures, MakeEnglishWords}) {
     tasks.push_back({Target::Image, make, {}});

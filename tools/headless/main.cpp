@@ -19,6 +19,7 @@
 #include "bot.h"
 #include "shot_window_device.h"
 #include "app/command_line.h"
+#include "app/display_args.h"
 #include "app/headless_state.h"
 #include "app/input_script.h"
 #include "app/replay.h"
@@ -32,6 +33,7 @@
 #include "platform/gfx.h"
 #include "platform/gl/gl_device.h"
 #include "platform/null/fake_clock.h"
+#include "platform/null/fake_controller.h"
 #include "platform/null/fake_keyboard.h"
 #include "sound/audio_mixer.h"
 #include "sound/null_audio.h"
@@ -74,6 +76,10 @@ struct Options {
   bool sdlAudio = false;  // mix through SDL's output at the pace of the wall clock
   bool bot = false;
   BotOptions botOptions;
+  // The scripted pad and the player's options for this run.
+  bool padLayoutGiven = false;
+  PadLayout padLayout = PadLayout::Generic;
+  OptionOverrides overrides;
   // The interface language: Japanese unless asked, so every test and digest
   // stays as it was; none means as the game chooses it (the options file, or on
   // a first start the environment).
@@ -232,6 +238,21 @@ void AddHeadlessOptions(CommandLineTable& table, Options* o) {
                      o->botOptions.invincible = true;
                      return true;
                    }});
+  table.push_back({"--pad-layout", "generic|xbox|playstation|nintendo", "attach a pad with that layout",
+                   [o](const std::string& v, std::string* error) {
+                     static const std::pair<const char*, PadLayout> kLayouts[] = {
+                         {"generic", PadLayout::Generic}, {"xbox", PadLayout::Xbox},
+                         {"playstation", PadLayout::PlayStation}, {"nintendo", PadLayout::Nintendo}};
+                     for (const auto& [name, layout] : kLayouts) {
+                       if (v == name) {
+                         o->padLayout = layout;
+                         o->padLayoutGiven = true;
+                         return true;
+                       }
+                     }
+                     return *error = "--pad-layout: expected generic, xbox, playstation or nintendo, got " + v, false;
+                   }});
+  AddDisplayOptions(table, &o->overrides);
   table.push_back({"--frame-times", "FILE", "one line per drawn frame: what it showed and cost",
                    text(&o->frameTimesFile)});
   table.push_back({"--minimise", "F:N", "the window is minimised for N frames from frame F",
@@ -340,6 +361,7 @@ class HeadlessHost : public ShellHost {
   }
 
   uint32_t RandomSeed() override { return options_.seed; }
+  void AdjustOptions(nimbrel::Options& o) override { ApplyOverrides(options_.overrides, o); }
 
   NullWindow window;
   std::unique_ptr<gfx::Device> device;
@@ -355,7 +377,7 @@ class HeadlessHost : public ShellHost {
 // window would send for keys that went down: Escape, and Print Screen as the hot
 // key of the modifier held with it.
 void ApplyKeys(const std::vector<ScriptedKey>& script, const Bot* bot, uint32_t frame, FakeKeyboard& keyboard,
-               NullWindow& window) {
+               NullWindow& window, FakeController* pad) {
   static const int kScriptKeys[] = {KeyUp, KeyDown, KeyLeft, KeyRight, 'Z', 'X', 'C', 'V', 'A', 'S', 'D', 'F',
                                     'Q', 'W', 'E', 'R', '1', '2', '3', '4', KeyEscape, KeyTab, KeyReturn,
                                     KeyLControl, KeyLShift, KeyLMenu, KeySnapshot};
@@ -366,6 +388,20 @@ void ApplyKeys(const std::vector<ScriptedKey>& script, const Bot* bot, uint32_t 
     keyboard.Set(vk, down);
     if (pressed && vk == KeyEscape) window.Queue(NullWindow::EventType::KeyDown, KeyEscape);
     if (pressed && vk == KeySnapshot) printPressed = true;
+  }
+  if (pad != nullptr) {
+    pad->state = ControllerState{};
+    for (int b = 0; b < 16; ++b) pad->state.buttons[b] = ScriptKeyDown(script, kScriptPadButton + b, frame);
+    if (ScriptKeyDown(script, kScriptPadLeft, frame)) pad->state.x = -1000;
+    if (ScriptKeyDown(script, kScriptPadRight, frame)) pad->state.x = 1000;
+    if (ScriptKeyDown(script, kScriptPadUp, frame)) pad->state.y = -1000;
+    if (ScriptKeyDown(script, kScriptPadDown, frame)) pad->state.y = 1000;
+  }
+  // The focus goes and comes back with the events a window sends.
+  const bool focus = !ScriptKeyDown(script, kScriptNoFocus, frame);
+  if (focus != keyboard.focus) {
+    keyboard.focus = focus;
+    window.Queue(focus ? NullWindow::EventType::Activate : NullWindow::EventType::Deactivate);
   }
   if (printPressed) {
     bool alt = keyboard.KeyDown(KeyMenu), shift = keyboard.KeyDown(KeyShift);
@@ -498,13 +534,24 @@ int Run(int argc, char** argv) {
   platform.audio = options.sdlAudio ? static_cast<AudioDevice*>(&sdlAudio) : &audio;
   // Keys of frame 0 are already down at start (Ctrl there inverts full screen);
   // they go down again, with their events, when frame 0 begins.
+  // A pad is attached when the script presses one (or a layout is asked for).
+  FakeController pad;
+  FakeController* scriptedPad = nullptr;
+  for (const ScriptedKey& k : script) {
+    if (k.virtualKey >= kScriptPadButton && k.virtualKey <= kScriptPadDown) scriptedPad = &pad;
+  }
+  if (options.padLayoutGiven) scriptedPad = &pad;
+  pad.attached = scriptedPad != nullptr;
+  pad.layout = options.padLayout;
+  if (scriptedPad) platform.controller = &pad;
   NullWindow startWindow;
-  ApplyKeys(script, nullptr, 0, keyboard, startWindow);
+  ApplyKeys(script, nullptr, 0, keyboard, startWindow, scriptedPad);
   if (!ShellStartUp(host)) {
     platform = Platform{};
     return 1;
   }
   keyboard.ReleaseAll();
+  keyboard.focus = true;
   // A window that is shown gets activated first.
   host.window.Queue(NullWindow::EventType::Activate);
   if (!options.recordFile.empty()) SetReplayRecording(true, options.recordFile);
@@ -528,7 +575,7 @@ int Run(int argc, char** argv) {
   }
   while (frames < options.frames && !quitByItself && !ReplayPlaybackOver()) {
     if (bot) bot->Think();
-    ApplyKeys(script, bot.get(), frames, keyboard, host.window);
+    ApplyKeys(script, bot.get(), frames, keyboard, host.window, scriptedPad);
     host.window.shown = !(frames >= options.minimiseFrom && frames - options.minimiseFrom < options.minimiseFrames);
     if (host.shotWindow) {
       bool draw = false;

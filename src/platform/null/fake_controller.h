@@ -20,10 +20,20 @@ class FakeController : public Controller {
     out = state;
     return true;
   }
+  PadLayout LastLayout() override { return layout; }
+  void Rumble(float strength, uint32_t ms) override {
+    rumbleStrength = strength;
+    rumbleMs = ms;
+    ++rumbleCalls;
+  }
 
   bool attached = false;
   ControllerState state;
+  PadLayout layout = PadLayout::Generic;
   int openCalls = 0;
+  float rumbleStrength = 0;
+  uint32_t rumbleMs = 0;
+  int rumbleCalls = 0;
 };
 
 class VirtualJoystick {

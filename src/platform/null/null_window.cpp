@@ -15,6 +15,7 @@ bool NullWindow::PumpOne(WindowHandler& handler, bool& quit, int& exitCode) {
       }
       break;
     case EventType::Activate: handler.OnActivate(); break;
+    case EventType::Deactivate: handler.OnDeactivate(); break;
     case EventType::KeyDown: handler.OnKeyDown(e.value); break;
     case EventType::HotKey: handler.OnHotKey(e.value); break;
     case EventType::Quit:

@@ -12,7 +12,7 @@ namespace nimbrel {
 
 class NullWindow : public Window {
  public:
-  enum class EventType { Destroy, Activate, KeyDown, HotKey, Quit };
+  enum class EventType { Destroy, Activate, Deactivate, KeyDown, HotKey, Quit };
   struct Event {
     EventType type;
     int value;

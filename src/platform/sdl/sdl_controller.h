@@ -1,4 +1,4 @@
-// The Controller interface on SDL: the first attached game controller.
+// The Controller interface on SDL: every attached game controller, merged.
 #pragma once
 
 #include <memory>
@@ -9,10 +9,13 @@ namespace nimbrel {
 
 // A pad with a known layout reads as buttons A, B, X, Y, left and right shoulder,
 // back, start, the two stick clicks, the two triggers, guide, and three extra
-// buttons; its D-pad also counts as the stick. Any other joystick reads its own
-// first 16 buttons, first two axes and first hat. A pad plugged in later is
-// picked up by the next Open or as soon as SDL lists it; one pulled out reads as
-// absent. SDL's joystick state advances when the window pumps events.
+// buttons; its D-pad also counts as the stick. Every such pad is read, merged:
+// a button is down when it is down on any pad, each axis follows the pad that
+// pushes it furthest. Joysticks SDL knows no layout for are read (their own
+// first 16 buttons, first two axes and first hat) only while no such pad is
+// attached. A device plugged in or pulled out is taken in as soon as SDL lists
+// the change; with none left, the controller reads as absent. SDL's joystick
+// state advances when the window pumps events.
 std::unique_ptr<Controller> CreateSdlController();
 
 }  // namespace nimbrel

@@ -61,7 +61,10 @@ SdlWindow::~SdlWindow() {
 }
 
 bool SdlWindow::Create(const std::string& title, bool fullScreen, int width, int height, std::string* error) {
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+  windowedWidth_ = width;
+  windowedHeight_ = height;
+  fullScreen_ = fullScreen;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
   if (fullScreen) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
@@ -80,6 +83,32 @@ bool SdlWindow::Create(const std::string& title, bool fullScreen, int width, int
     return false;
   }
   if (fullScreen) SDL_ShowCursor(SDL_DISABLE);
+  return true;
+}
+
+bool SdlWindow::SetFullScreen(bool on) {
+  if (!window_ || on == fullScreen_) return window_ != nullptr;
+  if (on) {
+    SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    // Covering the display first, as at creation, works where no window manager
+    // acts on the full-screen request.
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) == 0) {
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    }
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    SDL_ShowCursor(SDL_DISABLE);
+  } else {
+    if (SDL_SetWindowFullscreen(window_, 0) != 0) return false;
+    // A window created full screen has its borders off and the desktop's size.
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_ShowCursor(SDL_ENABLE);
+  }
+  fullScreen_ = on;
   return true;
 }
 
@@ -107,6 +136,8 @@ bool SdlWindow::PumpOne(WindowHandler& handler, bool& quit, int& exitCode) {
         PushOwnEvent(closeEvent, 0);
       } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         handler.OnActivate();
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        handler.OnDeactivate();
       }
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
           e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -114,6 +145,13 @@ bool SdlWindow::PumpOne(WindowHandler& handler, bool& quit, int& exitCode) {
       }
       break;
     case SDL_KEYDOWN: {
+      // Alt+Enter and F11 switch full screen; the window keeps them to itself.
+      const Uint16 alt = e.key.keysym.mod & KMOD_ALT;
+      const SDL_Scancode sc = e.key.keysym.scancode;
+      if (((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && alt) || sc == SDL_SCANCODE_F11) {
+        if (!e.key.repeat && !SetFullScreen(!fullScreen_)) DebugOutput(std::string("cannot switch full screen: ") + SDL_GetError());
+        break;
+      }
       // Print Screen cannot be claimed system-wide here; it is read as a key
       // while the window has the focus, by its modifier as the three hot keys.
       if (e.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN) {

@@ -1,5 +1,7 @@
 // The one main window on SDL: created for OpenGL, windowed and centred or as a
-// borderless desktop-sized window; its events are handed to the shell.
+// borderless desktop-sized window; its events are handed to the shell. Alt+Enter
+// and F11 switch between the two while the game runs, and the window can be
+// resized (the device keeps the picture 4:3 inside it).
 #pragma once
 
 #include <signal.h>
@@ -19,10 +21,15 @@ void StopSdlVideo();
 class SdlWindow : public Window {
  public:
   ~SdlWindow() override;
-  // Windowed: a client area of width x height, centred, not resizable.
-  // Full screen: the desktop's size without borders, the mouse cursor hidden.
+  // Windowed: a client area of width x height, centred, resizable.
+  // Full screen: the desktop's size without borders, the mouse cursor hidden;
+  // width x height is then the size the window gets when switched back.
   bool Create(const std::string& title, bool fullScreen, int width, int height, std::string* error);
   SDL_Window* handle() const { return window_; }
+
+  // Switches between full screen and the window; false when SDL refused.
+  bool SetFullScreen(bool on);
+  bool fullScreen() const { return fullScreen_; }
 
   bool PumpOne(WindowHandler& handler, bool& quit, int& exitCode) override;
   void PostQuit(int exitCode) override;
@@ -34,6 +41,8 @@ class SdlWindow : public Window {
  private:
   SDL_Window* window_ = nullptr;
   bool destroyed_ = false;
+  bool fullScreen_ = false;
+  int windowedWidth_ = 640, windowedHeight_ = 480;
   bool repaint_ = false;
 };
 
