@@ -15,6 +15,8 @@
 
 namespace nimbrel {
 
+void (*wholeFileReplacedHook)(const std::string& path) = nullptr;
+
 namespace {
 
 bool WriteAll(int fd, const void* buffer, size_t count) {
@@ -180,6 +182,7 @@ int WriteWholeFile(const std::string& path, const void* buffer, size_t count) {
   }
   SyncFolder(FolderOf(path));
   RemoveStaleTemps(path);
+  if (wholeFileReplacedHook) wholeFileReplacedHook(path);
   return 1;
 }
 

@@ -1,0 +1,452 @@
+#!/usr/bin/env python3
+"""Plays the browser build in Debian's headless chromium, over the DevTools protocol.
+
+It serves build-web/ as `scripts/web serve` does, opens the page in a fresh
+profile and, with key presses only, goes from the title through the main menu
+into a game until the battle, back to the title with Escape, then changes a
+setting on the system settings screen and reloads the page to see it kept.
+Screenshots of the title, the menu and the battle go to the output folder; the
+title must show hundreds of colours and resemble the desktop build's title.
+
+The protocol runs over a pipe (--remote-debugging-pipe), so nothing but the
+standard library is needed.
+"""
+import argparse
+import base64
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# DOM key, code and Windows key code of the keys the test presses.
+KEYS = {
+    'Z': ('z', 'KeyZ', 90),
+    'X': ('x', 'KeyX', 88),
+    'C': ('c', 'KeyC', 67),
+    'DOWN': ('ArrowDown', 'ArrowDown', 40),
+    'RIGHT': ('ArrowRight', 'ArrowRight', 39),
+    'ESCAPE': ('Escape', 'Escape', 27),
+}
+
+# Title screens and game phases as the state reports them.
+SCREEN_TITLE, SCREEN_MAIN_MENU, SCREEN_SYSTEM_SETTINGS = 1, 2, 5
+
+
+class Failure(Exception):
+    pass
+
+
+class DevTools:
+    """One browser process and its protocol pipe: commands and their answers."""
+
+    def __init__(self, command):
+        to_browser_r, self._to_browser = os.pipe()
+        self._from_browser, from_browser_w = os.pipe()
+
+        def wire():
+            os.dup2(to_browser_r, 3)
+            os.dup2(from_browser_w, 4)
+
+        self.process = subprocess.Popen(command, pass_fds=(3, 4), preexec_fn=wire,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self._next_id = 0
+        self._answers = {}
+        self._events = []
+        self._cond = threading.Condition()
+        self._closed = False
+        threading.Thread(target=self._read, daemon=True).start()
+        self.stderr_lines = []
+        threading.Thread(target=self._read_stderr, daemon=True).start()
+
+    def _read(self):
+        pending = b''
+        while True:
+            chunk = os.read(self._from_browser, 65536)
+            if not chunk:
+                break
+            pending += chunk
+            while b'\0' in pending:
+                raw, pending = pending.split(b'\0', 1)
+                message = json.loads(raw)
+                with self._cond:
+                    if 'id' in message:
+                        self._answers[message['id']] = message
+                    else:
+                        self._events.append(message)
+                    self._cond.notify_all()
+        with self._cond:
+            self._closed = True
+            self._cond.notify_all()
+
+    def _read_stderr(self):
+        for line in self.process.stderr:
+            self.stderr_lines.append(line.decode(errors='replace').rstrip())
+
+    def send(self, method, params=None, session=None, timeout=30):
+        with self._cond:
+            self._next_id += 1
+            ident = self._next_id
+        message = {'id': ident, 'method': method, 'params': params or {}}
+        if session:
+            message['sessionId'] = session
+        os.write(self._to_browser, json.dumps(message).encode() + b'\0')
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while ident not in self._answers:
+                left = deadline - time.monotonic()
+                if self._closed or left <= 0:
+                    raise Failure(f'no answer to {method}' + (' (the browser has gone)' if self._closed else ''))
+                self._cond.wait(left)
+            answer = self._answers.pop(ident)
+        if 'error' in answer:
+            raise Failure(f'{method}: {answer["error"]}')
+        return answer.get('result', {})
+
+    def take_events(self):
+        with self._cond:
+            events, self._events = self._events, []
+        return events
+
+    def close(self):
+        try:
+            self.send('Browser.close', timeout=5)
+        except Failure:
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+class Page:
+    def __init__(self, browser, session, log):
+        self.browser = browser
+        self.session = session
+        self.log = log
+        self.console = []
+
+    def send(self, method, params=None, timeout=30):
+        return self.browser.send(method, params, self.session, timeout)
+
+    def pump_events(self):
+        for e in self.browser.take_events():
+            if e.get('method') == 'Runtime.consoleAPICalled':
+                text = ' '.join(str(a.get('value', a.get('description', ''))) for a in e['params']['args'])
+                self.console.append(text)
+                self.log(f'  console: {text}')
+            elif e.get('method') == 'Runtime.exceptionThrown':
+                text = e['params']['exceptionDetails'].get('exception', {}).get('description', 'exception')
+                self.console.append(text)
+                self.log(f'  page exception: {text}')
+
+    def evaluate(self, expression):
+        result = self.send('Runtime.evaluate', {'expression': expression, 'returnByValue': True, 'awaitPromise': True})
+        self.pump_events()
+        if 'exceptionDetails' in result:
+            raise Failure(f'{expression}: {result["exceptionDetails"].get("text")}')
+        return result['result'].get('value')
+
+    def state(self):
+        text = self.evaluate("typeof Module !== 'undefined' && Module.nimbrelStarted ? "
+                             "Module.UTF8ToString(Module._nimbrel_web_state()) : '{}'")
+        return json.loads(text or '{}')
+
+    def wait_for(self, what, predicate, timeout):
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline:
+            last = self.state()
+            if predicate(last):
+                return last
+            time.sleep(0.1)
+        raise Failure(f'timed out waiting for {what}; last state: {json.dumps(last)[:400]}')
+
+    def key(self, name, hold=0.12):
+        key, code, vk = KEYS[name]
+        base = {'key': key, 'code': code, 'windowsVirtualKeyCode': vk, 'nativeVirtualKeyCode': vk}
+        down = dict(base, type='keyDown')
+        if len(key) == 1:
+            down['text'] = key
+        self.send('Input.dispatchKeyEvent', down)
+        time.sleep(hold)
+        self.send('Input.dispatchKeyEvent', dict(base, type='keyUp'))
+        time.sleep(0.05)
+
+    def screenshot(self, path):
+        rect = self.evaluate("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
+                             " return [r.x, r.y, r.width, r.height]; })()")
+        clip = {'x': rect[0], 'y': rect[1], 'width': rect[2], 'height': rect[3], 'scale': 1}
+        data = base64.b64decode(self.send('Page.captureScreenshot', {'format': 'png', 'clip': clip})['data'])
+        with open(path, 'wb') as f:
+            f.write(data)
+        return decode_png(data)
+
+
+def decode_png(data):
+    """Width, height and RGB rows of an 8-bit RGB or RGBA, non-interlaced PNG."""
+    if data[:8] != b'\x89PNG\r\n\x1a\n':
+        raise Failure('not a PNG')
+    pos, idat, header = 8, b'', None
+    while pos < len(data):
+        length = int.from_bytes(data[pos:pos + 4], 'big')
+        kind = data[pos + 4:pos + 8]
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b'IHDR':
+            header = body
+        elif kind == b'IDAT':
+            idat += body
+        pos += 12 + length
+    width, height = int.from_bytes(header[0:4], 'big'), int.from_bytes(header[4:8], 'big')
+    depth, colour, interlace = header[8], header[9], header[12]
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise Failure(f'unexpected PNG layout (depth {depth}, colour type {colour})')
+    channels = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(line) if channels == 3 else bytes(b for j, b in enumerate(line) if j % 4 != 3))
+        previous = line
+    return width, height, rows
+
+
+def colour_count(picture):
+    _, _, rows = picture
+    return len({row[i:i + 3] for row in rows for i in range(0, len(row), 3)})
+
+
+def mean_difference(a, b, cells=(32, 24)):
+    """Mean absolute difference (0..255) of two pictures averaged over a coarse grid."""
+    def grid(picture):
+        width, height, rows = picture
+        out = []
+        for gy in range(cells[1]):
+            for gx in range(cells[0]):
+                sums, n = [0, 0, 0], 0
+                for y in range(gy * height // cells[1], (gy + 1) * height // cells[1]):
+                    row = rows[y]
+                    for x in range(gx * width // cells[0], (gx + 1) * width // cells[0]):
+                        for c in range(3):
+                            sums[c] += row[3 * x + c]
+                        n += 1
+                out.append([s / max(n, 1) for s in sums])
+        return out
+    ga, gb = grid(a), grid(b)
+    return sum(abs(p - q) for ca, cb in zip(ga, gb) for p, q in zip(ca, cb)) / (3 * len(ga))
+
+
+def native_title(build, out_dir, frame):
+    """The desktop build's title at a frame, drawn by the headless tool in a scratch copy of its data."""
+    tool = os.path.join(build, 'nimbrel-headless')
+    if not os.path.exists(tool):
+        return None
+    scratch = tempfile.mkdtemp(prefix='nimbrel-web-ref-')
+    try:
+        shutil.copytree(os.path.join(build, 'DATA'), os.path.join(scratch, 'DATA'))
+        path = os.path.join(out_dir, 'native-title.png')
+        subprocess.run([tool, '--data', scratch, '--frames', str(frame + 1), '--shot', f'{frame}:{path}'],
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(path, 'rb') as f:
+            return decode_png(f.read())
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def start_server(site):
+    server = subprocess.Popen([sys.executable, os.path.join(ROOT, 'web', 'serve.py'), site, '--port', '0', '--quiet'],
+                              stdout=subprocess.PIPE, text=True)
+    line = server.stdout.readline()
+    if 'http://' not in line:
+        server.kill()
+        raise Failure(f'the server did not start: {line!r}')
+    return server, line.split()[-1]
+
+
+def open_page(browser, url, log):
+    target = browser.send('Target.createTarget', {'url': 'about:blank'})['targetId']
+    session = browser.send('Target.attachToTarget', {'targetId': target, 'flatten': True})['sessionId']
+    page = Page(browser, session, log)
+    page.send('Page.enable')
+    page.send('Runtime.enable')
+    # 800x600 gives the page's picture exactly 640x480 CSS pixels.
+    page.send('Emulation.setDeviceMetricsOverride', {'width': 800, 'height': 600, 'deviceScaleFactor': 1,
+                                                     'mobile': False})
+    page.send('Page.navigate', {'url': url})
+    return page
+
+
+def wait_started(page, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        shown = page.evaluate("(() => { const m = document.getElementById('message');"
+                              " return m && !m.hidden ? document.getElementById('message-text').textContent : ''; })()")
+        if shown:
+            raise Failure(f'the page says: {shown}')
+        if page.state().get('scene'):
+            return
+        time.sleep(0.2)
+    raise Failure('the game did not start')
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--site', default=os.path.join(ROOT, 'build-web'))
+    parser.add_argument('--native-build', default=os.path.join(ROOT, os.environ.get('NIMBREL_BUILD_DIR', 'build')))
+    parser.add_argument('--out', default=os.path.join(ROOT, 'build-web', 'test'))
+    parser.add_argument('--chromium', default='/usr/bin/chromium')
+    parser.add_argument('--no-pictures', action='store_true', help='do not judge the screenshots')
+    parser.add_argument('--timeout', type=float, default=120, help='seconds for loading and for each step')
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    started = time.monotonic()
+
+    def log(text):
+        print(f'[{time.monotonic() - started:6.1f}s] {text}', flush=True)
+
+    server, url = start_server(args.site)
+    profile = tempfile.mkdtemp(prefix='nimbrel-web-profile-')
+    browser = DevTools([
+        args.chromium, '--headless=new', '--remote-debugging-pipe', f'--user-data-dir={profile}',
+        '--no-first-run', '--no-default-browser-check', '--disable-extensions', '--mute-audio',
+        # WebGL 2 on the CPU: no GPU is needed.
+        '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+        # Running as root (CI containers) needs this.
+        *(['--no-sandbox'] if os.geteuid() == 0 else []),
+    ])
+    page = None
+    try:
+        version = browser.send('Browser.getVersion')
+        log(f'browser: {version["product"]}')
+        page = open_page(browser, url, log)
+        wait_started(page, args.timeout)
+        log('the data arrived and the game started')
+        audio = page.evaluate("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'")
+        log(f'audio before any key: {audio}')
+
+        state = page.wait_for('the title', lambda s: s.get('title', {}).get('screen') == SCREEN_TITLE, args.timeout)
+        # The title's opening has settled by this frame; the desktop picture is taken at the same one.
+        title_frame = 399
+        state = page.wait_for(f'title frame {title_frame}', lambda s: s.get('sceneFrame', 0) >= title_frame,
+                              args.timeout)
+        title = page.screenshot(os.path.join(args.out, 'title.png'))
+        colours = colour_count(title)
+        log(f'title: {title[0]}x{title[1]}, {colours} colours (scene frame {state.get("sceneFrame")})')
+        if colours < 200 and not args.no_pictures:
+            raise Failure(f'the title shows only {colours} colours')
+        reference = None if args.no_pictures else native_title(args.native_build, args.out, title_frame)
+        if reference:
+            difference = mean_difference(title, reference)
+            log(f'title against the desktop build: mean difference {difference:.1f} of 255')
+            if difference > 12:
+                raise Failure(f'the title differs from the desktop build by {difference:.1f}')
+
+        page.key('Z')
+        audio = page.evaluate("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'")
+        log(f'audio after the first key: {audio}')
+        if audio != 'running':
+            raise Failure(f'the audio did not start with the first key press ({audio})')
+        page.wait_for('the main menu', lambda s: s.get('title', {}).get('screen') == SCREEN_MAIN_MENU, args.timeout)
+        time.sleep(1.0)
+        page.screenshot(os.path.join(args.out, 'menu.png'))
+        log('main menu')
+
+        # Decide on the first item starts a normal game; Demo skip skips its opening.
+        page.wait_for('the menu cursor on the first item', lambda s: s.get('title', {}).get('cursor') == 0, 10)
+        page.key('Z')
+        page.wait_for('the game', lambda s: s.get('scene') == 'game', args.timeout)
+        log('the game started')
+        deadline = time.monotonic() + args.timeout
+        while page.state().get('game', {}).get('phase') == 'Opening' and time.monotonic() < deadline:
+            page.key('C')
+            time.sleep(0.3)
+        state = page.wait_for('the battle', lambda s: s.get('game', {}).get('phase') == 'Battle', args.timeout)
+        log(f'battle, day {state["game"]["day"] + 1}')
+        time.sleep(1.5)
+        battle = page.screenshot(os.path.join(args.out, 'battle.png'))
+        log(f'battle: {colour_count(battle)} colours')
+
+        # Escape leaves the game for the title, as in the window.
+        page.key('ESCAPE')
+        page.wait_for('the title after Escape', lambda s: s.get('scene') == 'title', args.timeout)
+        log('Escape: back on the title')
+
+        # System settings: difficulty one step to the right, then Cancel saves.
+        page.wait_for('input on the title', lambda s: s.get('title', {}).get('screen') in (SCREEN_TITLE, SCREEN_MAIN_MENU), 30)
+        state = page.state()
+        difficulty = state['settings']['difficulty']
+        while page.state()['title']['screen'] != SCREEN_MAIN_MENU:
+            page.key('Z')
+            time.sleep(0.5)
+        for _ in range(3):
+            page.key('DOWN')
+            time.sleep(0.25)
+        page.wait_for('the cursor on the system settings', lambda s: s['title']['cursor'] == 3, 10)
+        page.key('Z')
+        page.wait_for('the system settings', lambda s: s['title']['screen'] == SCREEN_SYSTEM_SETTINGS, 10)
+        time.sleep(1.0)
+        page.key('RIGHT')
+        state = page.wait_for('the difficulty changed', lambda s: s['settings']['difficulty'] != difficulty, 10)
+        changed = state['settings']['difficulty']
+        page.key('X')
+        page.wait_for('the main menu after saving', lambda s: s['title']['screen'] == SCREEN_MAIN_MENU, 10)
+        deadline = time.monotonic() + 10
+        while page.evaluate('Module.nimbrelSyncPending() || Module.nimbrelSyncsDone === 0'):
+            if time.monotonic() > deadline:
+                raise Failure('the save did not reach the browser storage')
+            time.sleep(0.1)
+        log(f'difficulty {difficulty} -> {changed}, saved')
+
+        page.send('Page.reload')
+        wait_started(page, args.timeout)
+        state = page.wait_for('the settings after the reload', lambda s: 'settings' in s, args.timeout)
+        kept = state['settings']['difficulty']
+        log(f'after the reload: difficulty {kept}')
+        if kept != changed:
+            raise Failure(f'the changed difficulty was not kept ({kept}, not {changed})')
+        log('PASS')
+        return 0
+    except Failure as e:
+        log(f'FAIL: {e}')
+        if page:
+            try:
+                page.screenshot(os.path.join(args.out, 'failure.png'))
+            except Failure:
+                pass
+        for line in [l for l in browser.stderr_lines if 'dbus' not in l][-20:]:
+            log(f'  chromium: {line}')
+        return 1
+    finally:
+        browser.close()
+        server.terminate()
+        server.wait()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    sys.exit(main())
