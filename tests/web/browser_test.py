@@ -389,7 +389,8 @@ def main():
         log(f'battle, day {state["game"]["day"] + 1}')
         time.sleep(1.5)
         battle = page.screenshot(os.path.join(args.out, 'battle.png'))
-        log(f'battle: {colour_count(battle)} colours')
+        log(f'battle: {colour_count(battle)} colours; '
+            f'WebAssembly memory {page.evaluate("Module.HEAP8.buffer.byteLength") / 2**20:.0f} MiB')
 
         # Escape leaves the game for the title, as in the window.
         page.key('ESCAPE')
