@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_data_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,33 +80,15 @@ struct GameRun {
   bool Reached(const std::string& phase) const { return FirstFrame("game", phase) >= 0; }
 };
 
-class E2eGame : public ::testing::Test {
+class E2eGame : public ScratchDataFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "nimbrel-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::path data = fs::path(NIMBREL_BINARY_DIR) / "DATA";
-    ASSERT_TRUE(fs::exists(data / "Image.pac")) << "the asset set is missing from " << data;
-    fs::create_directory(dir_ / "DATA");
-    for (const char* name : {"Image.pac", "SE.pac"}) fs::copy_file(data / name, dir_ / "DATA" / name);
-    fs::copy(data / "BGM", dir_ / "DATA" / "BGM", fs::copy_options::recursive);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   GameRun Play(const std::string& args) {
     GameRun r;
-    std::string command = "cd '" + dir_.string() + "' && '" NIMBREL_BINARY_DIR "/nimbrel-headless' --data '" +
-                          dir_.string() + "' --state state.json --trace trace.txt " + args + " 2>&1";
     fs::remove(dir_ / "state.json");
     fs::remove(dir_ / "trace.txt");
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
-    int raw = pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    Outcome o = Headless("--state state.json --trace trace.txt " + args);
+    r.status = o.status;
+    r.output = o.output;
     r.state = Read("state.json");
     std::istringstream lines(Read("trace.txt"));
     std::string line;
@@ -143,7 +127,6 @@ class E2eGame : public ::testing::Test {
     return s.str();
   }
 
-  fs::path dir_;
 };
 
 constexpr const char* kGame = "--video null --frames 100000 ";

@@ -1,7 +1,9 @@
 // Process entry of the game: the SDL backends, then the shell's start-up and loop.
+#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "app/replay.h"
 #include "app/shell.h"
 #include "platform/gl/gl_device.h"
 #include "platform/platform.h"
@@ -41,8 +43,24 @@ class GameHost : public ShellHost {
   std::unique_ptr<gfx::Device> device;
 };
 
-int Run() {
+int Run(int argc, char** argv) {
   std::string error;
+  Replay replay;
+  std::string replayFile;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--replay" && i + 1 < argc) {
+      replayFile = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: nimbrel [--replay FILE]\n");
+      return 2;
+    }
+  }
+  if (!replayFile.empty() && !LoadReplayFile(replayFile, &replay, &error)) {
+    DebugOutput(error);
+    ShowErrorBox("Nimbrel", error);
+    return 2;
+  }
   if (!StartSdlVideo(&error)) {
     DebugOutput("cannot start SDL video: " + error);
     ShowErrorBox("Nimbrel", "cannot start SDL video: " + error);
@@ -56,6 +74,12 @@ int Run() {
     platform.controller = host.controller.get();
     platform.audio = &host.audio;
     if (ShellStartUp(host, &error)) {
+      // Every game started from the menus is kept as a replay; watching one records nothing.
+      if (replayFile.empty()) {
+        SetReplayRecording(true);
+      } else {
+        StartReplayPlayback(replay, true);
+      }
       exitCode = RunMainLoop();
       ShellShutDown();
     } else if (!platform.window) {
@@ -71,4 +95,4 @@ int Run() {
 }  // namespace
 }  // namespace nimbrel
 
-int main() { return nimbrel::Run(); }
+int main(int argc, char** argv) { return nimbrel::Run(argc, argv); }

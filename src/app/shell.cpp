@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/debug_overlay.h"
+#include "app/replay.h"
 #include "common/math.h"
 #include "files/settings.h"
 #include "game/game.h"
@@ -117,7 +118,7 @@ int FrameUpdate() {
   }
 
   // Fast-forward switches take effect from the next poll.
-  if (ConfigFlagsWord() & FlagFastForward) {
+  if ((ConfigFlagsWord() & FlagFastForward) || ReplayPlaying()) {
     bool tab = KeyHeld(KeyTab);
     if (tab && p.targetRate != 0) {
       ResetFramePacer(0);
@@ -129,6 +130,10 @@ int FrameUpdate() {
 
   updateStartTimestamp = platform.clock->PerformanceCounter();
   UpdateInput();
+  if (!ReplayAfterInput()) {  // a replay held by its viewer: the loop may sleep
+    idleMilliseconds = 16;
+    return 0;
+  }
   switch (SceneCode) {
     case SceneGame: GameUpdate(); break;
     case SceneTitle: TitleUpdate(); break;
@@ -138,11 +143,13 @@ int FrameUpdate() {
       break;
     default: break;
   }
+  ReplayAfterUpdate();
   return 1;
 }
 
 void FrameDraw() {
   if (framePacer.SkipDraw) return;
+  ReplayBeforeDraw();
   gfx::Device* device = GetDevice();
   if (device) device->BeginScene();
   switch (SceneCode) {
@@ -175,6 +182,7 @@ void FrameDraw() {
     frameStats.shownFps = static_cast<int32_t>(shown);
   }
 
+  DrawReplayMark();
   DrawDebugOverlay();
   // A lost picture gets the device reset; the next frame simply tries again.
   if (device && !device->Present()) device->Reset();
@@ -215,6 +223,7 @@ std::string TakeScreenshot() {
 }
 
 void ShellWindowHandler::OnDestroy() {
+  if (SceneCode == SceneGame) ReplayGameBroken();
   SceneCode = SceneQuit;
   LeaveScene();
   if (platform.window) platform.window->PostQuit(0);
@@ -224,7 +233,10 @@ void ShellWindowHandler::OnActivate() { InitInput(); }
 
 void ShellWindowHandler::OnKeyDown(int virtualKey) {
   if (virtualKey != KeyEscape) return;
-  if (SceneCode == SceneTitle) {
+  if (SceneCode == SceneGame) ReplayGameBroken();
+  // Watching a replay, Escape ends the program as it does on the title.
+  if (SceneCode == SceneTitle || ReplayPlaying()) {
+    if (SceneCode != SceneTitle) LeaveScene();
     SceneCode = SceneQuit;
     LeaveScene();
     if (platform.window) platform.window->Close();
@@ -291,6 +303,7 @@ LoopPass MainLoopPass(int* exitCode) {
     result = LoopPass::Idle;
   } else {
     FrameDraw();
+    ReplayAfterFrame();
     result = LoopPass::Frame;
     if (continuousCapture) {
       // Enter held after a frame ends continuous capture without taking that frame.

@@ -46,9 +46,19 @@ void LoadSettingsAndRanking() {
   SetSoundEffectVolume(SettingsEffectVolume());
 }
 
-int SaveSettings(const Settings& s) { return WriteWholeFile(SettingsPath, &s, sizeof s); }
+namespace {
+bool recordsFrozen;
+}  // namespace
+
+void FreezeRecords(bool frozen) { recordsFrozen = frozen; }
+
+int SaveSettings(const Settings& s) {
+  if (recordsFrozen) return 1;
+  return WriteWholeFile(SettingsPath, &s, sizeof s);
+}
 
 int SaveSettingsAndRanking(const Settings& s) {
+  if (recordsFrozen) return 1;
   int settingsWritten = SaveSettings(s);
   int rankingWritten = WriteWholeFile(RankingPath, &ranking, sizeof ranking);
   return settingsWritten && rankingWritten;

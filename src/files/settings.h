@@ -56,6 +56,10 @@ void SetDefaultSettings(Settings& s);
 // ranking file means empty tables. Then applies the two volumes.
 void LoadSettingsAndRanking();
 
+// While frozen (a replay plays with its own records), saves write nothing and
+// report success: the player's files stay as they are.
+void FreezeRecords(bool frozen);
+
 // Writes the settings record alone; 1 when the file was completely replaced,
 // 0 when it was not (the old file is then left as it was). The settings screens
 // report this result.

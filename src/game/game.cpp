@@ -27,6 +27,8 @@ namespace nimbrel {
 GameState gameState;
 uint32_t RunFlags;
 int32_t sceneFrame;
+uint32_t gameStartRandomState;
+int32_t gameRankingPlace = -1;
 
 namespace {
 
@@ -127,7 +129,7 @@ void OrbitCamera(float degrees) {
 
 void ClearDayTimeFlags() { gameState.flags &= ~(Evening | Night | TimeUp); }
 
-void RecordGame() { InsertRanking(gameState.gameRecord, gameState.day, IsEndless()); }
+void RecordGame() { gameRankingPlace = InsertRanking(gameState.gameRecord, gameState.day, IsEndless()); }
 
 bool Leaving() { return (gameState.flags & LeaveRequested) != 0; }
 
@@ -342,6 +344,8 @@ int32_t EndlessDayBonus(int32_t day) {
 }
 
 void GameInit(int32_t startDay) {
+  gameStartRandomState = RandomState();
+  gameRankingPlace = -1;
   gameState = GameState{};
   gameState.day = startDay;
   sceneFrame = 0;

@@ -67,6 +67,11 @@ int32_t EffectiveDifficulty();
 constexpr int kGameSoundFirstSlot = 3;
 constexpr int kGameSoundCount = 20;
 
+// The generator's state when the current game began, and the ranking place it
+// took when it ended (-1 while it has none). Replays read them; the game does not.
+extern uint32_t gameStartRandomState;
+extern int32_t gameRankingPlace;
+
 void GameInit(int32_t startDay);
 void GameUpdate();
 void GameDraw();

@@ -75,7 +75,7 @@ std::string GameStateJson() {
 void HashGameRecords(StateHasher& h) {
   const GameState& g = gameState;
   h.Add(g.flags);
-  h.Add(static_cast<uint8_t>(g.music != nullptr));
+  // Whether a track plays depends on the sound device, not on the game: not hashed.
   h.Add(g.dayRecord);
   h.Add(g.gameRecord);
   h.Add(g.day);

@@ -96,8 +96,19 @@ int UpdateInput() {
   return 1;
 }
 
+namespace {
+bool codesSupplied;
+uint8_t suppliedCodes[InputSlotCount];
+}  // namespace
+
+void SupplyInputCodes(const uint8_t* codes) {
+  codesSupplied = codes != nullptr;
+  if (codes) std::memcpy(suppliedCodes, codes, sizeof suppliedCodes);
+}
+
 int GetButtonState(int slot) {
   if (slot < 0 || slot >= InputSlotCount) return ButtonUp;
+  if (codesSupplied) return suppliedCodes[slot];
   if (platform.keyboard != nullptr && !platform.keyboard->HasFocus()) return ButtonUp;
   return inputState.codes[slot];
 }

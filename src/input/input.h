@@ -70,6 +70,10 @@ int UpdateInput();
 // window lacks the focus. Slots outside 0..19 (a corrupt map entry) read ButtonUp.
 int GetButtonState(int slot);
 
+// A replay's codes for the current frame: while supplied, GetButtonState reads
+// them, focus or not, instead of the devices' codes. nullptr goes back to the devices.
+void SupplyInputCodes(const uint8_t* codes);
+
 // GetButtonState of the slot that settings.buttonMap gives the action.
 int GetActionState(GameAction action);
 

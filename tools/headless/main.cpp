@@ -16,6 +16,7 @@
 #include "bot.h"
 #include "app/headless_state.h"
 #include "app/input_script.h"
+#include "app/replay.h"
 #include "app/shell.h"
 #include "common/bmp.h"
 #include "game/game.h"
@@ -38,7 +39,8 @@ constexpr const char* kUsage =
     "usage: nimbrel-headless [--data DIR] [--frames N] [--seed N] [--input FILE]\n"
     "                        [--bot normal|endless|idle|idle-endless] [--bot-day N] [--bot-games N]\n"
     "                        [--bot-invincible] [--shot F:FILE]... [--state FILE]\n"
-    "                        [--trace FILE] [--startup-ms] [--video gl|null]\n";
+    "                        [--trace FILE] [--startup-ms] [--video gl|null]\n"
+    "                        [--record FILE] [--replay FILE]\n";
 
 struct Shot {
   uint32_t frame;
@@ -54,6 +56,10 @@ struct Options {
   std::string stateFile;
   std::string traceFile;
   bool glVideo = true;
+  bool videoGiven = false;
+  bool framesGiven = false;
+  std::string recordFile;
+  std::string replayFile;
   bool reportStartUp = false;
   bool bot = false;
   BotOptions botOptions;
@@ -95,6 +101,7 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
     } else if (arg == "--frames") {
       if (!value(&v)) return false;
       if (!ParseNumber(v, &o->frames)) return *error = "--frames: not a frame count: " + std::string(v), false;
+      o->framesGiven = true;
     } else if (arg == "--seed") {
       if (!value(&v)) return false;
       if (!ParseNumber(v, &o->seed)) return *error = "--seed: not a number: " + std::string(v), false;
@@ -124,6 +131,7 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
     } else if (arg == "--video") {
       if (!value(&v)) return false;
       std::string mode = v;
+      o->videoGiven = true;
       if (mode == "gl") {
         o->glVideo = true;
       } else if (mode == "null") {
@@ -156,6 +164,14 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       if (!value(&v)) return false;
       if (!ParseNumber(v, &games) || games > 1000000) return *error = "--bot-games: not a game count: " + std::string(v), false;
       o->botOptions.games = static_cast<int32_t>(games);
+    } else if (arg == "--record") {
+      if (!value(&v)) return false;
+      o->recordFile = v;
+      if (o->recordFile.empty()) return *error = "--record: the file name is empty", false;
+    } else if (arg == "--replay") {
+      if (!value(&v)) return false;
+      o->replayFile = v;
+      if (o->replayFile.empty()) return *error = "--replay: the file name is empty", false;
     } else if (arg == "--startup-ms") {
       o->reportStartUp = true;
     } else if (arg == "--bot-invincible") {
@@ -307,6 +323,17 @@ int Run(int argc, char** argv) {
   for (Shot& s : options.shots) s.file = fromStart(s.file);
   options.stateFile = fromStart(options.stateFile);
   options.traceFile = fromStart(options.traceFile);
+  options.recordFile = fromStart(options.recordFile);
+  Replay replay;
+  if (!options.replayFile.empty()) {
+    if (!LoadReplayFile(fromStart(options.replayFile), &replay, &error)) {
+      std::fprintf(stderr, "nimbrel-headless: %s\n", error.c_str());
+      return 2;
+    }
+    // A check runs as fast as it can: no drawing unless asked for, and to its end.
+    if (!options.videoGiven) options.glVideo = false;
+    if (!options.framesGiven) options.frames = UINT32_MAX;
+  }
   std::string dataDir = options.dataDir.empty() ? ExecutableDir() : options.dataDir;
   if (chdir(dataDir.c_str()) != 0) {
     std::fprintf(stderr, "nimbrel-headless: cannot enter the data folder %s: %s\n", dataDir.c_str(),
@@ -332,6 +359,8 @@ int Run(int argc, char** argv) {
   keyboard.ReleaseAll();
   // A window that is shown gets activated first.
   host.window.Queue(NullWindow::EventType::Activate);
+  if (!options.recordFile.empty()) SetReplayRecording(true, options.recordFile);
+  if (!options.replayFile.empty()) StartReplayPlayback(replay);
 
   auto wallStart = std::chrono::steady_clock::now();
   uint32_t frames = 0;
@@ -344,7 +373,7 @@ int Run(int argc, char** argv) {
     options.botOptions.seed = options.seed;
     bot = std::make_unique<Bot>(options.botOptions);
   }
-  while (frames < options.frames && !quitByItself) {
+  while (frames < options.frames && !quitByItself && !ReplayPlaybackOver()) {
     if (bot) bot->Think();
     ApplyKeys(script, bot.get(), frames, keyboard, host.window);
     for (;;) {
@@ -409,6 +438,15 @@ int Run(int argc, char** argv) {
     }
   }
   if (shotsFailed) status = 1;
+  if (!options.replayFile.empty()) {
+    const ReplayVerdict& v = ReplayResult();
+    if (!v.finished) {
+      std::fprintf(stderr, "nimbrel-headless: the replay did not reach its end within %u frames\n", frames);
+      status = 1;
+    } else if (!v.matched) {
+      status = 1;
+    }
+  }
   double fps = seconds > 0 ? frames / seconds : 0.0;
   std::printf("frames=%u scene=%s phase=%s digest=%s fps=%.1f\n", frames, scene.c_str(), phase.c_str(),
               digest.c_str(), fps);
