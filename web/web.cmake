@@ -1,6 +1,6 @@
 # The browser build, configured by scripts/web with emcmake: the game alone (no
-# tests, tools or benchmarks), on SDL2, libogg and libvorbis built from Debian's
-# sources into NIMBREL_WEB_DEPS. It writes the program (nimbrel.js, .wasm and
+# tests, tools or benchmarks), on SDL2, libogg, libvorbis, zlib and libjpeg-turbo
+# built from Debian's sources into NIMBREL_WEB_DEPS. It writes the program (nimbrel.js, .wasm and
 # .worker.js) and the page into NIMBREL_WEB_SITE; scripts/web packages the asset
 # set beside them as nimbrel.data.
 set(NIMBREL_WEB_DEPS "" CACHE PATH "Install prefix of the dependencies built for the browser")
@@ -26,7 +26,9 @@ set(NIMBREL_WEB_LIBS
   ${NIMBREL_WEB_DEPS}/lib/libvorbisenc.a
   ${NIMBREL_WEB_DEPS}/lib/libvorbisfile.a
   ${NIMBREL_WEB_DEPS}/lib/libvorbis.a
-  ${NIMBREL_WEB_DEPS}/lib/libogg.a)
+  ${NIMBREL_WEB_DEPS}/lib/libogg.a
+  ${NIMBREL_WEB_DEPS}/lib/libz.a
+  ${NIMBREL_WEB_DEPS}/lib/libjpeg.a)
 foreach(file ${NIMBREL_WEB_LIBS} ${NIMBREL_WEB_SDL_INCLUDE}/SDL.h ${STB_INCLUDE_DIR}/stb_image.h)
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "missing ${file}: run scripts/web")
@@ -67,7 +69,9 @@ target_link_options(nimbrel PRIVATE
   # from a pool made before the game runs: a thread the pool cannot give would
   # only start once the frame returns to the browser.
   -sPTHREAD_POOL_SIZE=8
-  -sINITIAL_MEMORY=128MB -sALLOW_MEMORY_GROWTH=1
+  # The whole game fits in the first 128 MiB (measured in a battle); growth stays
+  # allowed, at the cost of a check on each heap access from JavaScript.
+  -sINITIAL_MEMORY=128MB -sALLOW_MEMORY_GROWTH=1 -Wno-pthreads-mem-growth
   # The asset set arrives as a separately packaged data file (scripts/web).
   -sFORCE_FILESYSTEM=1 -lidbfs.js
   -sEXPORTED_FUNCTIONS=_main,_nimbrel_web_state,_nimbrel_web_save

@@ -247,15 +247,11 @@ def mean_difference(a, b, cells=(32, 24)):
         width, height, rows = picture
         out = []
         for gy in range(cells[1]):
+            band = rows[gy * height // cells[1]:(gy + 1) * height // cells[1]]
             for gx in range(cells[0]):
-                sums, n = [0, 0, 0], 0
-                for y in range(gy * height // cells[1], (gy + 1) * height // cells[1]):
-                    row = rows[y]
-                    for x in range(gx * width // cells[0], (gx + 1) * width // cells[0]):
-                        for c in range(3):
-                            sums[c] += row[3 * x + c]
-                        n += 1
-                out.append([s / max(n, 1) for s in sums])
+                x0, x1 = gx * width // cells[0], (gx + 1) * width // cells[0]
+                n = len(band) * (x1 - x0)
+                out.append([sum(sum(row[3 * x0 + c:3 * x1:3]) for row in band) / n for c in range(3)])
         return out
     ga, gb = grid(a), grid(b)
     return sum(abs(p - q) for ca, cb in zip(ga, gb) for p, q in zip(ca, cb)) / (3 * len(ga))
@@ -363,7 +359,8 @@ def main():
         if reference:
             difference = mean_difference(title, reference)
             log(f'title against the desktop build: mean difference {difference:.1f} of 255')
-            if difference > 12:
+            # Measured: 2.4 for the same title; the main menu over it already gives 12.
+            if difference > 6:
                 raise Failure(f'the title differs from the desktop build by {difference:.1f}')
 
         page.key('Z')
@@ -430,6 +427,26 @@ def main():
         log(f'after the reload: difficulty {kept}')
         if kept != changed:
             raise Failure(f'the changed difficulty was not kept ({kept}, not {changed})')
+
+        # A reload while a save is on its way to the database keeps the files whole.
+        page.evaluate('Module._nimbrel_web_save(); location.reload(); true')
+        wait_started(page, args.timeout)
+        state = page.wait_for('the settings after a reload during a save', lambda s: 'settings' in s, args.timeout)
+        if state['settings']['difficulty'] != changed:
+            raise Failure(f'a reload during a save lost the settings ({state["settings"]})')
+        log('a reload during a save kept the settings')
+
+        # Escape on the title closes the game, as in the window; the page offers a restart.
+        page.wait_for('the title after the reload', lambda s: s.get('title', {}).get('screen') == SCREEN_TITLE,
+                      args.timeout)
+        page.key('ESCAPE')
+        deadline = time.monotonic() + 20
+        while 'closed' not in page.evaluate("document.getElementById('message').hidden ? '' : "
+                                            "document.getElementById('message-text').textContent"):
+            if time.monotonic() > deadline:
+                raise Failure('Escape on the title did not close the game')
+            time.sleep(0.2)
+        log('Escape on the title: the game closed')
         log('PASS')
         return 0
     except Failure as e:
