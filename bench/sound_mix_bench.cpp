@@ -9,7 +9,7 @@
 
 #include "files/file_layer.h"
 #include "platform/music_decoder.h"
-#include "platform/null/null_audio.h"
+#include "sound/null_audio.h"
 #include "platform/platform.h"
 #include "sound/music.h"
 #include "sound/sound_effects.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "files/file_layer.h"
-#include "platform/null/null_audio.h"
+#include "sound/null_audio.h"
 #include "platform/platform.h"
 #include "sound/sound_effects.h"
 #include "sound/wav.h"

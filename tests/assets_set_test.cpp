@@ -17,7 +17,7 @@
 #include "effects/effect3d.h"
 #include "enemy/enemy.h"
 #include "game/hud.h"
-#include "platform/null/null_audio.h"
+#include "sound/null_audio.h"
 #include "platform/null/recording_device.h"
 #include "platform/platform.h"
 #include "player/player.h"

@@ -6,8 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/null/null_audio.h"
+#include "sound/null_audio.h"
 #include "platform/sdl/sdl_audio.h"
+#include "sound/audio_mixer.h"
 
 namespace nimbrel {
 namespace {
@@ -150,7 +151,8 @@ TEST_F(MixerTest, WaitsTimeOutOnTheVirtualClockOnly) {
 }
 
 TEST(SdlAudioTest, PlaysThroughTheOutputThread) {
-  SdlAudio audio;
+  SdlAudioOutput output;
+  SoftwareMixer audio(&output, false);
   if (!audio.Open(kPrimary)) GTEST_SKIP() << "no SDL audio driver here";
   AudioBuffer* b = audio.CreateBuffer({BufferCtrlPositionNotify, 4 * 2205, kStereo16});
   AudioEvents* events = audio.CreateEvents();

@@ -13,6 +13,7 @@
 #include "archive_fixture.h"
 #include "platform/music_decoder.h"
 #include "platform/sdl/sdl_audio.h"
+#include "sound/audio_mixer.h"
 #include "sound_test_support.h"
 
 namespace nimbrel {
@@ -91,7 +92,8 @@ TEST_F(SoundStressTest, GameThreadChurnWhileTheVirtualMixerRuns) {
 }
 
 TEST(SoundStressSdl, GameThreadChurnWithTheRealOutputThread) {
-  SdlAudio audio;
+  SdlAudioOutput output;
+  SoftwareMixer audio(&output, false);
   platform.audio = &audio;
   if (InitSound(nullptr) != 1) {
     platform.audio = nullptr;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/null/null_audio.h"
+#include "sound/null_audio.h"
 #include "platform/platform.h"
 #include "sound/music.h"
 #include "sound/sound_effects.h"

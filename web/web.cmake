@@ -35,31 +35,43 @@ foreach(file ${NIMBREL_WEB_LIBS} ${NIMBREL_WEB_SDL_INCLUDE}/SDL.h ${STB_INCLUDE_
   endif()
 endforeach()
 
+# The libraries as in the desktop build (CMakeLists.txt), but for the
+# fixed-function OpenGL device (a compatibility profile WebGL does not have) and
+# the Assimp mesh decoder; platform/web holds the page's own pieces and what
+# stands in for those two.
+file(GLOB NIMBREL_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/common/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/*.cpp)
+add_library(nimbrel_common STATIC ${NIMBREL_COMMON_SOURCES})
+target_include_directories(nimbrel_common PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_compile_options(nimbrel_common PRIVATE ${NIMBREL_WARNINGS})
+
+file(GLOB NIMBREL_CODEC_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/loaders/*.cpp)
+list(FILTER NIMBREL_CODEC_SOURCES EXCLUDE REGEX "/mesh_assimp\\.cpp$")
+add_library(nimbrel_codecs STATIC ${NIMBREL_CODEC_SOURCES})
+target_include_directories(nimbrel_codecs SYSTEM PRIVATE ${NIMBREL_WEB_DEPS}/include ${STB_INCLUDE_DIR})
+target_compile_options(nimbrel_codecs PRIVATE ${NIMBREL_WARNINGS})
+target_link_libraries(nimbrel_codecs PUBLIC nimbrel_common ${NIMBREL_WEB_LIBS})
+
+file(GLOB NIMBREL_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/sdl/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/platform/gl/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/null/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
+list(FILTER NIMBREL_PLATFORM_SOURCES EXCLUDE REGEX "/src/platform/gl/gl_device\\.cpp$")
+add_library(nimbrel_platform STATIC ${NIMBREL_PLATFORM_SOURCES})
+target_include_directories(nimbrel_platform SYSTEM PRIVATE ${NIMBREL_WEB_SDL_INCLUDE} ${STB_INCLUDE_DIR})
+target_compile_options(nimbrel_platform PRIVATE ${NIMBREL_WARNINGS})
+target_link_libraries(nimbrel_platform PUBLIC nimbrel_common ${NIMBREL_WEB_LIBS})
+
 file(GLOB_RECURSE NIMBREL_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
-list(FILTER NIMBREL_CORE_SOURCES EXCLUDE REGEX "/src/platform/[a-z]+/")
+list(FILTER NIMBREL_CORE_SOURCES EXCLUDE REGEX "/src/platform/")
+list(FILTER NIMBREL_CORE_SOURCES EXCLUDE REGEX "/src/common/")
 list(FILTER NIMBREL_CORE_SOURCES EXCLUDE REGEX "/src/app/main(_web)?\\.cpp$")
 add_library(nimbrel_core STATIC ${NIMBREL_CORE_SOURCES})
-target_include_directories(nimbrel_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(nimbrel_core PRIVATE ${NIMBREL_WARNINGS})
-
-# The desktop backends, but for the fixed-function OpenGL device (a compatibility
-# profile WebGL does not have) and the Assimp mesh loader; the web folder holds
-# what stands in for them.
-file(GLOB_RECURSE NIMBREL_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*/*.cpp)
-list(FILTER NIMBREL_PLATFORM_SOURCES EXCLUDE REGEX "/src/platform/gl/gl_device\\.cpp$")
-list(FILTER NIMBREL_PLATFORM_SOURCES EXCLUDE REGEX "/src/platform/loaders/mesh_assimp\\.cpp$")
-add_library(nimbrel_platform STATIC ${NIMBREL_PLATFORM_SOURCES})
-target_include_directories(nimbrel_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_include_directories(nimbrel_platform SYSTEM PRIVATE ${NIMBREL_WEB_SDL_INCLUDE} ${NIMBREL_WEB_DEPS}/include
-                           ${STB_INCLUDE_DIR})
-target_compile_options(nimbrel_platform PRIVATE ${NIMBREL_WARNINGS})
-target_link_libraries(nimbrel_platform PUBLIC nimbrel_core ${NIMBREL_WEB_LIBS})
-target_link_libraries(nimbrel_core PUBLIC nimbrel_platform)
+target_link_libraries(nimbrel_core PUBLIC nimbrel_common nimbrel_codecs)
 
 add_executable(nimbrel src/app/main_web.cpp)
 target_compile_options(nimbrel PRIVATE ${NIMBREL_WARNINGS})
 target_include_directories(nimbrel SYSTEM PRIVATE ${NIMBREL_WEB_SDL_INCLUDE})
-target_link_libraries(nimbrel PRIVATE nimbrel_core)
+target_link_libraries(nimbrel PRIVATE nimbrel_core nimbrel_platform)
 set_target_properties(nimbrel PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${NIMBREL_WEB_SITE})
 set(NIMBREL_WEB_PAGE ${CMAKE_SOURCE_DIR}/web)
 target_link_options(nimbrel PRIVATE

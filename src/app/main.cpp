@@ -12,6 +12,7 @@
 #include "platform/sdl/sdl_controller.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_window.h"
+#include "sound/audio_mixer.h"
 
 namespace nimbrel {
 namespace {
@@ -38,7 +39,8 @@ class GameHost : public ShellHost {
   SdlClock clock;
   SdlKeyboard keyboard;
   SdlWindow window;
-  SdlAudio audio;
+  SdlAudioOutput audioOutput;
+  SoftwareMixer audio{&audioOutput, false};
   std::unique_ptr<Controller> controller = CreateSdlController();
   std::unique_ptr<gfx::Device> device;
 };

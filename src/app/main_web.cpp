@@ -2,14 +2,13 @@
 // shell's start-up, and the shell's loop run pass by pass from the browser's
 // frame callback (a page may not loop by itself). The saves are kept in the
 // page's storage (platform/web/web_saves.h).
-#include <emscripten.h>
-
 #include <memory>
 #include <string>
 
 #include "app/headless_state.h"
 #include "app/shell.h"
 #include "files/settings.h"
+#include "files/whole_file.h"
 #include "platform/gl/gl_device.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
@@ -17,7 +16,9 @@
 #include "platform/sdl/sdl_controller.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/web/web_page.h"
 #include "platform/web/web_saves.h"
+#include "sound/audio_mixer.h"
 
 namespace nimbrel {
 namespace {
@@ -70,7 +71,8 @@ class WebHost : public ShellHost {
   SdlClock clock;
   WebKeyboard keyboard;
   SdlWindow window;
-  SdlAudio audio;
+  SdlAudioOutput audioOutput;
+  SoftwareMixer audio{&audioOutput, false};
   std::unique_ptr<Controller> controller = CreateSdlController();
   std::unique_ptr<gfx::Device> device;
 };
@@ -78,23 +80,16 @@ class WebHost : public ShellHost {
 WebHost* host = nullptr;
 uint32_t framesRun = 0;
 
-// Tells the page (web/page.js) what became of the game.
-EM_JS(void, TellPage, (const char* what, const char* text), {
-  if (Module.nimbrelEvent) Module.nimbrelEvent(UTF8ToString(what), UTF8ToString(text));
-});
-
-void Tell(const char* what, const std::string& text) { TellPage(what, text.c_str()); }
-
 // The game has quit (Escape on the title): it saved as it always does; the page
 // offers to start it again.
 void Finish(int exitCode) {
-  emscripten_cancel_main_loop();
+  StopFrameLoop();
   ShellShutDown();
   platform = Platform{};
   delete host;
   host = nullptr;
   StopSdlVideo();
-  Tell("quit", std::to_string(exitCode));
+  TellPage("quit", std::to_string(exitCode));
 }
 
 void FrameCallback() {
@@ -117,26 +112,25 @@ void FrameCallback() {
 int Start() {
   std::string error;
   if (!StartSdlVideo(&error)) {
-    Tell("error", "cannot start SDL video: " + error);
+    TellPage("error", "cannot start SDL video: " + error);
     return 1;
   }
-  KeepSavedFilesInBrowser();
+  RestoreKeptFiles();
+  wholeFileReplacedHook = KeepReplacedFile;
   host = new WebHost();
   platform.clock = &host->clock;
   platform.keyboard = &host->keyboard;
   platform.controller = host->controller.get();
   platform.audio = &host->audio;
   if (!ShellStartUp(*host, &error)) {
-    Tell("error", error);
+    TellPage("error", error);
     platform = Platform{};
     delete host;
     host = nullptr;
     return 1;
   }
-  Tell("started", "");
-  // 0: at the display's own rate (requestAnimationFrame); the pacer decides
-  // which callbacks run a frame.
-  emscripten_set_main_loop(FrameCallback, 0, 0);
+  TellPage("started");
+  RunFrameLoop(FrameCallback);
   return 0;
 }
 
@@ -145,8 +139,10 @@ int Start() {
 
 extern "C" {
 
+// Called by the page (exported by name at link time).
+
 // The state as the headless tool reports it (the page's test reads it).
-EMSCRIPTEN_KEEPALIVE const char* nimbrel_web_state() {
+const char* nimbrel_web_state() {
   static std::string json;
   json = nimbrel::host ? nimbrel::StateJson(nimbrel::framesRun) : "{}";
   return json.c_str();
@@ -154,7 +150,7 @@ EMSCRIPTEN_KEEPALIVE const char* nimbrel_web_state() {
 
 // The page is going away or out of sight: the files are saved as closing the
 // window saves them, so nothing played is lost with the tab.
-EMSCRIPTEN_KEEPALIVE void nimbrel_web_save() {
+void nimbrel_web_save() {
   if (nimbrel::host) nimbrel::SaveSettingsAndRanking(nimbrel::settings);
 }
 

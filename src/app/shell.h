@@ -24,10 +24,6 @@ constexpr int kWindowSizeCount = 6;
 constexpr int kFullScreenWindowSize = 5;
 extern const WindowRect WindowSizeTable[kWindowSizeCount];
 
-// Hot-key ids of the three Print Screen variants.
-constexpr int kHotKeyPrint = 0xBF01;
-constexpr int kHotKeyAltPrint = 0xBF02;
-constexpr int kHotKeyShiftPrint = 0xBF03;
 
 // Reset as a whole by ResetFramePacer.
 struct FramePacer {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_file.h"
+
 namespace nimbrel {
 
 // The existing path on disk that a game path names (case-insensitively), or an
@@ -31,17 +33,7 @@ bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size
 // Creates a directory and its missing parents; true when it exists afterwards.
 bool MakeDirectories(const std::string& path);
 
-// A file open for reading, from disk or from the overlay.
-class InputFile {
- public:
-  virtual ~InputFile() = default;
-  virtual size_t Read(void* dst, size_t bytes) = 0;
-  // whence: SEEK_SET, SEEK_CUR or SEEK_END. False (position unchanged) when the
-  // target lies outside 0..Size().
-  virtual bool Seek(int64_t offset, int whence) = 0;
-  virtual int64_t Tell() const = 0;
-  virtual int64_t Size() const = 0;
-};
+// A file open for reading (platform/input_file.h), from disk or from the overlay.
 std::unique_ptr<InputFile> OpenInputFile(const std::string& path);
 
 // The overlay. Paths are made absolute against the working directory of the call

@@ -107,4 +107,24 @@ class AudioDevice {
   virtual void ReleaseEvents(AudioEvents* events) = 0;
 };
 
+// The machine's audio output as a pull stream: once open, the backend asks its
+// source for 16-bit interleaved stereo frames whenever it needs more, from a
+// thread of its own. A backend only moves samples; buffers, mixing and
+// notifications are the mixer's.
+class AudioSource {
+ public:
+  virtual ~AudioSource() = default;
+  virtual void Pull(int16_t* frames, uint32_t count) = 0;
+};
+
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+  // Starts pulling from `source` at about `rate` frames a second; gives the rate
+  // it got. False when no output could be opened (nothing is pulled then).
+  virtual bool Open(AudioSource* source, uint32_t& rate) = 0;
+  // Stops pulling; no Pull runs once it returns.
+  virtual void Close() = 0;
+};
+
 }  // namespace nimbrel

@@ -27,8 +27,12 @@ struct MeshData {
   bool hasTexCoords = false;
 };
 
-// False (with a reason in *error when given) when the file is missing, is not a
-// readable X file, or holds no triangles.
+// An X file's bytes to a mesh. False (with a reason in *error when given) when
+// they are not a readable X file or hold no triangles.
+bool DecodeMesh(const std::vector<uint8_t>& bytes, MeshData& out, std::string* error = nullptr);
+
+// The same for a file read through the file layer (src/render/mesh_file.cpp);
+// also false when the file is missing.
 bool LoadMeshFile(const std::string& path, MeshData& out, std::string* error = nullptr);
 
 }  // namespace nimbrel

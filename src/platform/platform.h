@@ -70,6 +70,11 @@ class Controller {
   virtual bool Read(ControllerState& out) = 0;
 };
 
+// Hot-key ids of the three Print Screen variants, as OnHotKey reports them.
+constexpr int kHotKeyPrint = 0xBF01;
+constexpr int kHotKeyAltPrint = 0xBF02;
+constexpr int kHotKeyShiftPrint = 0xBF03;
+
 // What the window reports to the shell while events are pumped.
 class WindowHandler {
  public:

@@ -255,14 +255,15 @@ bool MixerBuffer::SetNotificationPositions(AudioEvents* events, const AudioNotif
 
 // ---------------------------------------------------------------- device
 
-SoftwareMixer::SoftwareMixer(bool virtualClock) : virtualClock_(virtualClock) {}
+SoftwareMixer::SoftwareMixer(AudioOutput* output, bool virtualClock) : output_(output), virtualClock_(virtualClock) {}
 
-SoftwareMixer::~SoftwareMixer() = default;
+// The output stops pulling before the buffers go.
+SoftwareMixer::~SoftwareMixer() { SoftwareMixer::Close(); }
 
 bool SoftwareMixer::Open(const AudioFormat& primary) {
   if (IsOpen()) return true;
   uint32_t rate = Clamp(primary.samplesPerSec, kMinRate, kMaxRate);
-  if (!OpenOutput(rate)) return false;
+  if (output_ && !output_->Open(this, rate)) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   rate_ = rate;
   open_ = true;
@@ -277,7 +278,7 @@ void SoftwareMixer::Close() {
     open_ = false;
   }
   // Not under the mutex: closing the output waits for a mix in progress.
-  CloseOutput();
+  if (output_) output_->Close();
 }
 
 bool SoftwareMixer::IsOpen() {

@@ -1,4 +1,4 @@
-// The software mixer behind both audio backends: it keeps the sound buffers, mixes
+// The software mixer over an audio output: it keeps the sound buffers, mixes
 // the playing ones into 16-bit stereo output at the output rate, signals position
 // notifications and serves the event sets the music workers wait on.
 //
@@ -82,9 +82,10 @@ class MixerBuffer final : public AudioBuffer {
   std::vector<AudioNotify> notify_;
 };
 
-class SoftwareMixer : public AudioDevice {
+class SoftwareMixer : public AudioDevice, public AudioSource {
  public:
-  explicit SoftwareMixer(bool virtualClock);
+  // Mixes into `output` (none: only a virtual clock's Advance pulls).
+  SoftwareMixer(AudioOutput* output, bool virtualClock);
   ~SoftwareMixer() override;
 
   bool Open(const AudioFormat& primary) override;
@@ -97,13 +98,10 @@ class SoftwareMixer : public AudioDevice {
 
   // Mixes `frames` interleaved stereo frames at OutputRate() into `out`.
   void Mix(int16_t* out, uint32_t frames);
+  void Pull(int16_t* frames, uint32_t count) override { Mix(frames, count); }
   uint32_t OutputRate();
 
  protected:
-  // The backend's output. OpenOutput may change the rate to what it got.
-  virtual bool OpenOutput(uint32_t& rate) = 0;
-  virtual void CloseOutput() = 0;
-
   // Virtual clock: moves time on by `ms`, mixing the frames due in steps of at most
   // 10 ms into `capture` (when given) and letting the workers settle around each.
   void AdvanceVirtual(uint32_t ms, std::vector<int16_t>* capture);
@@ -127,6 +125,7 @@ class SoftwareMixer : public AudioDevice {
 
   std::mutex mutex_;
   std::condition_variable quiescent_;
+  AudioOutput* const output_;
   const bool virtualClock_;
   bool open_ = false;
   uint32_t rate_ = 22050;

@@ -26,7 +26,7 @@
 #include "platform/gl/gl_device.h"
 #include "platform/null/fake_clock.h"
 #include "platform/null/fake_keyboard.h"
-#include "platform/null/null_audio.h"
+#include "sound/null_audio.h"
 #include "platform/null/null_window.h"
 #include "platform/null/png_file.h"
 #include "platform/null/recording_device.h"

@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "files/file_layer.h"
 #include "platform/mesh.h"
 
 namespace nimbrel {
@@ -333,13 +332,10 @@ bool ParseMeshIsolated(const std::vector<uint8_t>& bytes, MeshData& out, std::st
 
 }  // namespace
 
-bool LoadMeshFile(const std::string& path, MeshData& out, std::string* error) {
+bool DecodeMesh(const std::vector<uint8_t>& bytes, MeshData& out, std::string* error) {
   out = MeshData{};
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) return Fail(error, "cannot read " + path);
   MeshData mesh;
-  std::string why;
-  if (!ParseMeshIsolated(bytes, mesh, &why)) return Fail(error, path + ": " + why);
+  if (!ParseMeshIsolated(bytes, mesh, error)) return false;
   out = std::move(mesh);
   return true;
 }

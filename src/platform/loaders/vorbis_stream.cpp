@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files/file_layer.h"
+#include "platform/input_file.h"
 
 namespace nimbrel {
 

@@ -12,7 +12,8 @@ namespace {
 constexpr uint32_t kOutputRate = 44100;
 }
 
-bool SdlAudio::OpenOutput(uint32_t& rate) {
+bool SdlAudioOutput::Open(AudioSource* source, uint32_t& rate) {
+  source_ = source;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     DebugOutput(std::string("audio: ") + SDL_GetError());
     return false;
@@ -25,7 +26,7 @@ bool SdlAudio::OpenOutput(uint32_t& rate) {
   want.format = AUDIO_S16SYS;
   want.channels = 2;
   want.samples = 1024;  // about 23 ms
-  want.callback = &SdlAudio::Callback;
+  want.callback = &SdlAudioOutput::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
   // SDL converts format and channels for us; a different rate we mix to directly.
@@ -41,15 +42,15 @@ bool SdlAudio::OpenOutput(uint32_t& rate) {
   return true;
 }
 
-void SdlAudio::CloseOutput() {
+void SdlAudioOutput::Close() {
   if (device_) SDL_CloseAudioDevice(device_);  // waits for a callback in progress
   device_ = 0;
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   subsystem_ = false;
 }
 
-void SdlAudio::Callback(void* self, uint8_t* stream, int bytes) {
-  static_cast<SdlAudio*>(self)->Mix(reinterpret_cast<int16_t*>(stream), uint32_t(bytes) / 4);
+void SdlAudioOutput::Callback(void* self, uint8_t* stream, int bytes) {
+  static_cast<SdlAudioOutput*>(self)->source_->Pull(reinterpret_cast<int16_t*>(stream), uint32_t(bytes) / 4);
 }
 
 }  // namespace nimbrel

@@ -1,24 +1,22 @@
-// Audio output through SDL: one 16-bit stereo output stream fed by the software
-// mixer from SDL's audio thread.
+// Audio output through SDL: one 16-bit stereo output stream, pulled from SDL's
+// audio thread.
 #pragma once
 
 #include <cstdint>
 
-#include "sound/audio_mixer.h"
+#include "platform/audio.h"
 
 namespace nimbrel {
 
-class SdlAudio final : public SoftwareMixer {
+class SdlAudioOutput final : public AudioOutput {
  public:
-  SdlAudio() : SoftwareMixer(false) {}
-  ~SdlAudio() override { Close(); }
-
- protected:
-  bool OpenOutput(uint32_t& rate) override;
-  void CloseOutput() override;
+  ~SdlAudioOutput() override { Close(); }
+  bool Open(AudioSource* source, uint32_t& rate) override;
+  void Close() override;
 
  private:
   static void Callback(void* self, uint8_t* stream, int bytes);
+  AudioSource* source_ = nullptr;
   uint32_t device_ = 0;
   bool subsystem_ = false;
 };

@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <stdlib.h>
 
-#include "app/shell.h"
 #include "platform/gl/gl_device.h"
 #include "platform/sdl/sdl_keyboard.h"
 

@@ -7,15 +7,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "files/file_layer.h"
-#include "files/whole_file.h"
 #include "platform/platform.h"
+#include "platform/web/web_page.h"
 
 namespace nimbrel {
 
 namespace {
 
-bool ReadFileBytes(const std::string& path, std::vector<char>& out) {
+bool ReadBytes(const std::string& path, std::vector<char>& out) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   out.clear();
@@ -27,27 +26,43 @@ bool ReadFileBytes(const std::string& path, std::vector<char>& out) {
   return ok;
 }
 
-// The page runs one database transaction for everything replaced since the last
+// The folders above a path, made where missing.
+bool MakeParents(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string folder = path.substr(0, slash);
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return false;
+    } else if (::mkdir(folder.c_str(), 0777) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The whole file under its new name, or nothing: a temporary file beside the
+// target, renamed over it.
+bool CopyWhole(const std::string& from, const std::string& to) {
+  std::vector<char> bytes;
+  if (!ReadBytes(from, bytes) || !MakeParents(to)) return false;
+  const std::string temp = to + ".tmp";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok || std::rename(temp.c_str(), to.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The page runs one database transaction for everything copied since the last
 // one (web/pre.js).
 EM_JS(void, RequestSync, (), {
   if (Module.nimbrelSync) Module.nimbrelSync();
 });
 
-void KeepReplacedFile(const std::string& path) {
-  const std::string kept = PersistedPath(path);
-  if (kept.empty()) return;  // the copy itself, or a file outside the game's folder
-  std::vector<char> bytes;
-  const size_t slash = kept.find_last_of('/');
-  if (!ReadFileBytes(path, bytes) || !MakeDirectories(kept.substr(0, slash)) ||
-      !WriteWholeFile(kept, bytes.data(), bytes.size())) {
-    DebugOutput("cannot keep " + path + " in the browser's storage");
-    return;
-  }
-  RequestSync();
-}
-
-// Copies the files under `folder` (a path below kPersistFolder) back to their
-// game paths.
 void RestoreFolder(const std::string& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
@@ -59,15 +74,9 @@ void RestoreFolder(const std::string& folder) {
     if (::stat(kept.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       RestoreFolder(kept);
-      continue;
-    }
-    if (!S_ISREG(st.st_mode)) continue;
-    const std::string game = kept.substr(std::string(kPersistFolder).size() + 1);
-    std::vector<char> bytes;
-    const size_t slash = game.find_last_of('/');
-    if (!ReadFileBytes(kept, bytes) || (slash != std::string::npos && !MakeDirectories(game.substr(0, slash))) ||
-        !WriteWholeFile(game, bytes.data(), bytes.size())) {
-      DebugOutput("cannot restore " + game + " from the browser's storage");
+    } else if (S_ISREG(st.st_mode)) {
+      const std::string game = kept.substr(std::string(kPersistFolder).size() + 1);
+      if (!CopyWhole(kept, game)) DebugOutput("cannot restore " + game + " from the browser's storage");
     }
   }
   ::closedir(dir);
@@ -82,10 +91,17 @@ std::string PersistedPath(const std::string& gamePath) {
   return std::string(kPersistFolder) + "/" + p;
 }
 
-void KeepSavedFilesInBrowser() {
-  wholeFileReplacedHook = nullptr;  // restoring is no save
-  RestoreFolder(kPersistFolder);
-  wholeFileReplacedHook = KeepReplacedFile;
+void RestoreKeptFiles() { RestoreFolder(kPersistFolder); }
+
+void KeepReplacedFile(const std::string& gamePath) {
+  const std::string kept = PersistedPath(gamePath);
+  if (kept.empty()) return;
+  if (!CopyWhole(gamePath, kept)) {
+    DebugOutput("cannot keep " + gamePath + " in the browser's storage");
+    TellPage("storage", "Saving to the browser's storage failed: the last change may not be kept.");
+    return;
+  }
+  RequestSync();
 }
 
 }  // namespace nimbrel

@@ -1,7 +1,7 @@
 // The player's files in the browser. The game keeps them where it always does
 // (DATA/ beside the asset set, in the page's memory file system); the page's
 // IndexedDB keeps a copy of each under kPersistFolder, a folder the page mounts
-// as IDBFS and fills from the database before the game starts.
+// as IDBFS and fills from the database before the game starts (web/pre.js).
 //
 // Every file the game replaces is copied there at once, whole (a temporary
 // file renamed over the old copy), and the database is brought up to date in
@@ -20,8 +20,12 @@ constexpr const char* kPersistFolder = "/persist";
 // which is not kept.
 std::string PersistedPath(const std::string& gamePath);
 
-// Copies every kept file back to its game path (start-up, before the settings
-// are read), then copies each file the game replaces from then on.
-void KeepSavedFilesInBrowser();
+// Copies every kept file back to its game path (at start-up, before the game
+// reads its settings).
+void RestoreKeptFiles();
+
+// Copies a file the game has just replaced to its kept place and asks the page
+// to sync the database. The shell's whole-file writer calls it after each save.
+void KeepReplacedFile(const std::string& gamePath);
 
 }  // namespace nimbrel

@@ -1,6 +1,6 @@
 // Silent audio for tests and the headless tool: the software mixer on a virtual
-// clock. Nothing plays until Advance moves the clock; what would have been heard can
-// be kept for inspection.
+// clock, with no output device. Nothing plays until Advance moves the clock; what
+// would have been heard can be kept for inspection.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@ namespace nimbrel {
 
 class NullAudio final : public SoftwareMixer {
  public:
-  NullAudio() : SoftwareMixer(true) {}
+  NullAudio() : SoftwareMixer(nullptr, true) {}
   ~NullAudio() override { Close(); }
 
   // Mixes `ms` of output (in steps of 10 ms) and fires the music workers' time-outs
@@ -20,13 +20,11 @@ class NullAudio final : public SoftwareMixer {
   void Advance(uint32_t ms) { AdvanceVirtual(ms, capture ? &output : nullptr); }
   uint64_t Milliseconds() { return VirtualMilliseconds(); }
 
+  bool Open(const AudioFormat& primary) override { return !failOpen && SoftwareMixer::Open(primary); }
+
   bool failOpen = false;       // Open fails, as with no audio device
   bool capture = false;        // keep the mixed output in `output`
   std::vector<int16_t> output; // interleaved stereo at OutputRate()
-
- protected:
-  bool OpenOutput(uint32_t&) override { return !failOpen; }
-  void CloseOutput() override {}
 };
 
 }  // namespace nimbrel
