@@ -284,12 +284,39 @@ def start_server(site):
     return server, line.split()[-1]
 
 
+# A game pad for the page: the browser's Gamepad API answers with this pad once
+# the test plugs it in. Everything from there on (Emscripten's gamepad events,
+# SDL's joystick and controller layers, the game's input) is the real thing.
+FAKE_PAD = """
+(() => {
+  const released = () => ({pressed: false, touched: false, value: 0});
+  const pad = {id: 'test pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
+               timestamp: 0, axes: [0, 0, 0, 0], buttons: Array.from({length: 17}, released)};
+  let plugged = false;
+  navigator.getGamepads = () => [plugged ? pad : null, null, null, null];
+  window.testPad = {
+    plug() {
+      plugged = true;
+      const e = new Event('gamepadconnected');
+      e.gamepad = pad;
+      window.dispatchEvent(e);
+    },
+    set(button, down) {
+      pad.buttons[button] = {pressed: down, touched: down, value: down ? 1 : 0};
+      pad.timestamp = performance.now();
+    },
+  };
+})();
+"""
+
+
 def open_page(browser, url, log):
     target = browser.send('Target.createTarget', {'url': 'about:blank'})['targetId']
     session = browser.send('Target.attachToTarget', {'targetId': target, 'flatten': True})['sessionId']
     page = Page(browser, session, log)
     page.send('Page.enable')
     page.send('Runtime.enable')
+    page.send('Page.addScriptToEvaluateOnNewDocument', {'source': FAKE_PAD})
     # 800x600 gives the page's picture exactly 640x480 CSS pixels.
     page.send('Emulation.setDeviceMetricsOverride', {'width': 800, 'height': 600, 'deviceScaleFactor': 1,
                                                      'mobile': False})
@@ -436,9 +463,20 @@ def main():
             raise Failure(f'a reload during a save lost the settings ({state["settings"]})')
         log('a reload during a save kept the settings')
 
-        # Escape on the title closes the game, as in the window; the page offers a restart.
+        # A game pad: its A button is Decide.
         page.wait_for('the title after the reload', lambda s: s.get('title', {}).get('screen') == SCREEN_TITLE,
                       args.timeout)
+        page.evaluate('testPad.plug(); true')
+        time.sleep(1.0)
+        if page.state()['title']['screen'] != SCREEN_TITLE:
+            raise Failure('the title went on before the pad was pressed')
+        page.evaluate('testPad.set(0, true); true')
+        time.sleep(0.2)
+        page.evaluate('testPad.set(0, false); true')
+        page.wait_for('the main menu from the pad', lambda s: s['title']['screen'] == SCREEN_MAIN_MENU, 10)
+        log('game pad: A went on to the main menu')
+
+        # Escape in the title scene closes the game, as in the window; the page offers a restart.
         page.key('ESCAPE')
         deadline = time.monotonic() + 20
         while 'closed' not in page.evaluate("document.getElementById('message').hidden ? '' : "
@@ -446,7 +484,7 @@ def main():
             if time.monotonic() > deadline:
                 raise Failure('Escape on the title did not close the game')
             time.sleep(0.2)
-        log('Escape on the title: the game closed')
+        log('Escape: the game closed')
         log('PASS')
         return 0
     except Failure as e:
