@@ -31,6 +31,7 @@
       var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text);
       if (m) {
         var part = Number(m[1]) / Number(m[2]);
+        Module.nimbrelLoaded = part;
         barFill.style.width = (100 * part).toFixed(1) + '%';
         statusText.textContent = 'Loading the game data… ' + Math.floor(100 * part) + '%';
       } else if (text) {
@@ -63,9 +64,16 @@
 
   again.addEventListener('click', function () { location.reload(); });
 
+  // Full screen keeps Escape for the game where the browser lets a page have it
+  // (holding Escape still leaves full screen there); elsewhere Escape leaves
+  // full screen first.
   document.getElementById('fullscreen').addEventListener('click', function () {
     var request = stage.requestFullscreen || stage.webkitRequestFullscreen;
-    if (request) request.call(stage).then(function () { canvas.focus(); }, function () {});
+    if (!request) return;
+    request.call(stage).then(function () {
+      canvas.focus();
+      if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock(['Escape']).catch(function () {});
+    }, function () {});
   });
 
   // Closing or hiding the tab is closing the window: the files are saved then.

@@ -150,7 +150,17 @@ class Page:
                 self.log(f'  page exception: {text}')
 
     def evaluate(self, expression):
-        result = self.send('Runtime.evaluate', {'expression': expression, 'returnByValue': True, 'awaitPromise': True})
+        # A question asked while the page reloads is asked again of the new page.
+        for attempt in range(50):
+            try:
+                result = self.send('Runtime.evaluate',
+                                   {'expression': expression, 'returnByValue': True, 'awaitPromise': True})
+                break
+            except Failure as e:
+                if attempt == 49 or not any(m in str(e) for m in ('navigated or closed', 'context was destroyed',
+                                                                  'Cannot find default execution context')):
+                    raise
+                time.sleep(0.1)
         self.pump_events()
         if 'exceptionDetails' in result:
             raise Failure(f'{expression}: {result["exceptionDetails"].get("text")}')
@@ -181,6 +191,19 @@ class Page:
         time.sleep(hold)
         self.send('Input.dispatchKeyEvent', dict(base, type='keyUp'))
         time.sleep(0.05)
+
+    def wait_until(self, what, expression, timeout):
+        deadline = time.monotonic() + timeout
+        while not self.evaluate(expression):
+            if time.monotonic() > deadline:
+                raise Failure(f'timed out waiting for {what}')
+            time.sleep(0.1)
+
+    def click(self, element_id):
+        x, y = self.evaluate(f"(() => {{ const r = document.getElementById('{element_id}').getBoundingClientRect();"
+                             " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        for kind in ('mousePressed', 'mouseReleased'):
+            self.send('Input.dispatchMouseEvent', {'type': kind, 'x': x, 'y': y, 'button': 'left', 'clickCount': 1})
 
     def screenshot(self, path):
         rect = self.evaluate("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
@@ -368,7 +391,10 @@ def main():
         log(f'browser: {version["product"]}')
         page = open_page(browser, url, log)
         wait_started(page, args.timeout)
-        log('the data arrived and the game started')
+        loaded = page.evaluate('Module.nimbrelLoaded || 0')
+        log(f'the data arrived (the loading bar reached {100 * loaded:.0f}%) and the game started')
+        if loaded != 1:
+            raise Failure('the loading bar did not follow the download')
         audio = page.evaluate("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'")
         log(f'audio before any key: {audio}')
 
@@ -415,6 +441,21 @@ def main():
         battle = page.screenshot(os.path.join(args.out, 'battle.png'))
         log(f'battle: {colour_count(battle)} colours; '
             f'WebAssembly memory {page.evaluate("Module.HEAP8.buffer.byteLength") / 2**20:.0f} MiB')
+
+        # The full-screen button: the picture fills a wider screen, 4:3 kept.
+        page.send('Emulation.setDeviceMetricsOverride', {'width': 1000, 'height': 600, 'deviceScaleFactor': 1,
+                                                         'mobile': False})
+        page.click('fullscreen')
+        page.wait_until('full screen', "document.fullscreenElement && document.fullscreenElement.id === 'stage'", 10)
+        time.sleep(0.5)
+        rect = page.evaluate("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
+                             " return [r.width, r.height, innerWidth, innerHeight]; })()")
+        log(f'full screen: the picture is {rect[0]:.0f}x{rect[1]:.0f} on {rect[2]}x{rect[3]}')
+        if abs(rect[0] * 3 - rect[1] * 4) > 4 or (abs(rect[0] - rect[2]) > 1 and abs(rect[1] - rect[3]) > 1):
+            raise Failure('in full screen the picture does not fill the screen at 4:3')
+        page.evaluate('document.exitFullscreen().then(() => true)')
+        page.send('Emulation.setDeviceMetricsOverride', {'width': 800, 'height': 600, 'deviceScaleFactor': 1,
+                                                         'mobile': False})
 
         # Escape leaves the game for the title, as in the window.
         page.key('ESCAPE')
