@@ -30,6 +30,7 @@ KEYS = {
     'Z': ('z', 'KeyZ', 90),
     'X': ('x', 'KeyX', 88),
     'C': ('c', 'KeyC', 67),
+    'UP': ('ArrowUp', 'ArrowUp', 38),
     'DOWN': ('ArrowDown', 'ArrowDown', 40),
     'RIGHT': ('ArrowRight', 'ArrowRight', 39),
     'ESCAPE': ('Escape', 'Escape', 27),
@@ -191,6 +192,27 @@ class Page:
         time.sleep(hold)
         self.send('Input.dispatchKeyEvent', dict(base, type='keyUp'))
         time.sleep(0.05)
+
+    def press_until(self, name, what, predicate, tries=10, wait=1.5):
+        """Presses a key until the state shows its effect: a menu takes no input while it moves."""
+        for _ in range(tries):
+            self.key(name)
+            deadline = time.monotonic() + wait
+            while time.monotonic() < deadline:
+                state = self.state()
+                if predicate(state):
+                    return state
+                time.sleep(0.05)
+        raise Failure(f'{name} pressed {tries} times, still not {what}; last state: {json.dumps(state)[:400]}')
+
+    def move_cursor(self, target):
+        for _ in range(20):
+            cursor = self.state()['title']['cursor']
+            if cursor == target:
+                return
+            self.press_until('DOWN' if cursor < target else 'UP', 'moving the cursor',
+                             lambda s: s['title']['cursor'] != cursor)
+        raise Failure(f'the cursor did not reach item {target}')
 
     def wait_until(self, what, expression, timeout):
         deadline = time.monotonic() + timeout
@@ -399,6 +421,14 @@ def main():
         log(f'audio before any key: {audio}')
 
         state = page.wait_for('the title', lambda s: s.get('title', {}).get('screen') == SCREEN_TITLE, args.timeout)
+        # The game's pacer runs 60 frames a second whatever the display's rate: never more.
+        first, t0 = state['frames'], time.monotonic()
+        time.sleep(2.0)
+        state = page.state()
+        rate = (state['frames'] - first) / (time.monotonic() - t0)
+        log(f'frame rate on the title: {rate:.1f} per second')
+        if rate > 62:
+            raise Failure(f'the game ran {rate:.1f} frames a second, faster than its 60')
         # The title's opening has settled by this frame; the desktop picture is taken at the same one.
         title_frame = 399
         state = page.wait_for(f'title frame {title_frame}', lambda s: s.get('sceneFrame', 0) >= title_frame,
@@ -416,25 +446,24 @@ def main():
             if difference > 6:
                 raise Failure(f'the title differs from the desktop build by {difference:.1f}')
 
-        page.key('Z')
+        def on_screen(screen):
+            return lambda s: s.get('scene') == 'title' and s.get('title', {}).get('screen') == screen
+
+        page.press_until('Z', 'on the main menu', on_screen(SCREEN_MAIN_MENU))
         audio = page.evaluate("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'")
         log(f'audio after the first key: {audio}')
         if audio != 'running':
             raise Failure(f'the audio did not start with the first key press ({audio})')
-        page.wait_for('the main menu', lambda s: s.get('title', {}).get('screen') == SCREEN_MAIN_MENU, args.timeout)
         time.sleep(1.0)
         page.screenshot(os.path.join(args.out, 'menu.png'))
         log('main menu')
 
         # Decide on the first item starts a normal game; Demo skip skips its opening.
-        page.wait_for('the menu cursor on the first item', lambda s: s.get('title', {}).get('cursor') == 0, 10)
-        page.key('Z')
-        page.wait_for('the game', lambda s: s.get('scene') == 'game', args.timeout)
+        page.move_cursor(0)
+        page.press_until('Z', 'in a game', lambda s: s.get('scene') == 'game')
         log('the game started')
-        deadline = time.monotonic() + args.timeout
-        while page.state().get('game', {}).get('phase') == 'Opening' and time.monotonic() < deadline:
-            page.key('C')
-            time.sleep(0.3)
+        page.press_until('C', 'past the opening', lambda s: s.get('game', {}).get('phase') != 'Opening', tries=30,
+                         wait=0.5)
         state = page.wait_for('the battle', lambda s: s.get('game', {}).get('phase') == 'Battle', args.timeout)
         log(f'battle, day {state["game"]["day"] + 1}')
         time.sleep(1.5)
@@ -457,30 +486,18 @@ def main():
         page.send('Emulation.setDeviceMetricsOverride', {'width': 800, 'height': 600, 'deviceScaleFactor': 1,
                                                          'mobile': False})
 
-        # Escape leaves the game for the title, as in the window.
-        page.key('ESCAPE')
-        page.wait_for('the title after Escape', lambda s: s.get('scene') == 'title', args.timeout)
+        # Escape leaves the game for the title, as in the window (once: on the title it quits).
+        page.press_until('ESCAPE', 'on the title', lambda s: s.get('scene') == 'title', tries=1, wait=args.timeout)
         log('Escape: back on the title')
 
         # System settings: difficulty one step to the right, then Cancel saves.
-        page.wait_for('input on the title', lambda s: s.get('title', {}).get('screen') in (SCREEN_TITLE, SCREEN_MAIN_MENU), 30)
-        state = page.state()
-        difficulty = state['settings']['difficulty']
-        while page.state()['title']['screen'] != SCREEN_MAIN_MENU:
-            page.key('Z')
-            time.sleep(0.5)
-        for _ in range(3):
-            page.key('DOWN')
-            time.sleep(0.25)
-        page.wait_for('the cursor on the system settings', lambda s: s['title']['cursor'] == 3, 10)
-        page.key('Z')
-        page.wait_for('the system settings', lambda s: s['title']['screen'] == SCREEN_SYSTEM_SETTINGS, 10)
-        time.sleep(1.0)
-        page.key('RIGHT')
-        state = page.wait_for('the difficulty changed', lambda s: s['settings']['difficulty'] != difficulty, 10)
+        difficulty = page.state()['settings']['difficulty']
+        page.press_until('Z', 'on the main menu', on_screen(SCREEN_MAIN_MENU))
+        page.move_cursor(3)
+        page.press_until('Z', 'on the system settings', on_screen(SCREEN_SYSTEM_SETTINGS))
+        state = page.press_until('RIGHT', 'a new difficulty', lambda s: s['settings']['difficulty'] != difficulty)
         changed = state['settings']['difficulty']
-        page.key('X')
-        page.wait_for('the main menu after saving', lambda s: s['title']['screen'] == SCREEN_MAIN_MENU, 10)
+        page.press_until('X', 'back on the main menu', on_screen(SCREEN_MAIN_MENU))
         deadline = time.monotonic() + 10
         while page.evaluate('Module.nimbrelSyncPending() || Module.nimbrelSyncsDone === 0'):
             if time.monotonic() > deadline:
@@ -511,10 +528,15 @@ def main():
         time.sleep(1.0)
         if page.state()['title']['screen'] != SCREEN_TITLE:
             raise Failure('the title went on before the pad was pressed')
-        page.evaluate('testPad.set(0, true); true')
-        time.sleep(0.2)
-        page.evaluate('testPad.set(0, false); true')
-        page.wait_for('the main menu from the pad', lambda s: s['title']['screen'] == SCREEN_MAIN_MENU, 10)
+        for _ in range(10):
+            page.evaluate('testPad.set(0, true); true')
+            time.sleep(0.2)
+            page.evaluate('testPad.set(0, false); true')
+            time.sleep(1.3)
+            if page.state()['title']['screen'] == SCREEN_MAIN_MENU:
+                break
+        else:
+            raise Failure('the pad\'s A button did not go on to the main menu')
         log('game pad: A went on to the main menu')
 
         # Escape in the title scene closes the game, as in the window; the page offers a restart.
