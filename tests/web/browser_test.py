@@ -436,7 +436,9 @@ def main():
         title = page.screenshot(os.path.join(args.out, 'title.png'))
         colours = colour_count(title)
         log(f'title: {title[0]}x{title[1]}, {colours} colours (scene frame {state.get("sceneFrame")})')
-        if colours < 200 and not args.no_pictures:
+        if args.no_pictures:
+            log('the pictures are not judged (--no-pictures): this build draws nothing yet')
+        elif colours < 200:
             raise Failure(f'the title shows only {colours} colours')
         reference = None if args.no_pictures else native_title(args.native_build, args.out, title_frame)
         if reference:
