@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,31 @@ TEST(SdlWindowTest, EventsReachTheShellAsItsWindowMessages) {
     EXPECT_EQ(code, 3);
   }
   StopSdlVideo();
+}
+
+// The window class defaults to the game's own; a packager's choice is kept.
+TEST(SdlWindowTest, StartingVideoKeepsAPackagersWindowClass) {
+  struct Case {
+    const char* given;  // nullptr: not set
+    const char* want;
+  } cases[] = {{nullptr, "DORUDOR"}, {"packaged-nimbrel", "packaged-nimbrel"}};
+  for (const Case& c : cases) {
+    for (const char* name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
+      if (c.given) {
+        setenv(name, c.given, 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+    std::string error;
+    ASSERT_TRUE(StartSdlVideo(&error)) << error;
+    StopSdlVideo();
+    for (const char* name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
+      const char* value = std::getenv(name);
+      EXPECT_STREQ(value ? value : "(unset)", c.want) << name;
+      unsetenv(name);
+    }
+  }
 }
 
 }  // namespace

@@ -401,6 +401,7 @@ TEST_F(ShellTest, StartUpSizesTheWindowFromTheSettingAndCtrlInvertsFullScreen) {
     int32_t windowSize;
     bool ctrl;
     RecordingHost::Asked asked;
+    int32_t windowMode = -1;  // --windowed 0, --fullscreen 1
   };
   const Case cases[] = {
       {5, false, {true, 640, 480}},
@@ -409,6 +410,12 @@ TEST_F(ShellTest, StartUpSizesTheWindowFromTheSettingAndCtrlInvertsFullScreen) {
       {2, false, {false, 1024, 768}},
       {4, false, {false, 1280, 960}},
       {3, true, {true, 640, 480}},
+      // The command line's choice, which Ctrl still inverts.
+      {5, false, {false, 640, 480}, 0},
+      {2, false, {false, 1024, 768}, 0},
+      {2, false, {true, 640, 480}, 1},
+      {2, true, {false, 1024, 768}, 1},
+      {5, true, {true, 640, 480}, 0},
   };
   ReleaseRenderDevice();
   platform.window = nullptr;
@@ -420,8 +427,10 @@ TEST_F(ShellTest, StartUpSizesTheWindowFromTheSettingAndCtrlInvertsFullScreen) {
     stored.windowSize = c.windowSize;
     ASSERT_EQ(SaveSettings(stored), 1);
     keyboard_.Set(KeyLControl, c.ctrl);
+    windowModeRequest = c.windowMode;
     RecordingHost host;
     ASSERT_TRUE(ShellStartUp(host));
+    windowModeRequest = -1;
     EXPECT_EQ(host.asked, c.asked);
     EXPECT_EQ(FullScreen, c.asked.fullScreen ? 1u : 0u);
     EXPECT_EQ(SceneCode, SceneTitle);

@@ -107,7 +107,7 @@ TEST_F(PacArchiveTest, BadHeadersStayClosedWithTheirMessage) {
       EXPECT_FALSE(pac.Extract("\\*.*"));
     }
     std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_NE(err.find(std::string(c.file) + ": " + c.message), std::string::npos) << err;
     EXPECT_EQ(OverlayFileCount(), 0u);
     std::filesystem::remove(c.file);
   }

@@ -356,6 +356,8 @@ TEST_F(GamePhaseTest, LeavingHandsOverToTheTitleAndEscapeRanksNothing) {
   ASSERT_NE(gameState.flags & LeaveRequested, 0);
   SceneCode = SceneGame;
   GameDraw();
+  EXPECT_EQ(SceneCode, SceneGame) << "the scene changes after its draw, in the shell";
+  ChangeScene();
   EXPECT_EQ(SceneCode, SceneTitle);
   EXPECT_NE(RunFlags & ReturnedFromGame, 0u);
   TitleTeardown();

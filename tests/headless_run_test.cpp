@@ -121,6 +121,7 @@ TEST_F(HeadlessRunTest, BadArgumentsAndScriptsAreRefusedClearly) {
       {"--input bad.txt", "line 3: unknown key \"SPACE\""},
       {"--input missing.txt", "cannot read"},
       {"--data /nonexistent/nimbrel", "cannot enter the data folder"},
+      {"--data ''", "--data: the folder name is empty"},
       {"--colour", "unknown option --colour"},
   };
   for (const Case& c : cases) {

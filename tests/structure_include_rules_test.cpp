@@ -58,7 +58,7 @@ TEST(StructureIncludeRules, EveryFolderIncludesOnlyWhatItsLayerMay) {
     if (ext != ".h" && ext != ".cpp" && ext != ".inc") continue;
     const fs::path rel = fs::relative(e.path(), src);
     const std::string folder = rel.begin()->string();
-    if (rel.has_parent_path() == false) continue;
+    if (!rel.has_parent_path()) continue;
     const Layer* layer = LayerOf(folder);
     ASSERT_NE(layer, nullptr) << "src/" << folder << " has no rule in kLayers";
     ++files;
@@ -72,7 +72,9 @@ TEST(StructureIncludeRules, EveryFolderIncludesOnlyWhatItsLayerMay) {
       const std::string header = m[2];
       const std::string where = "src/" + rel.string() + ":" + std::to_string(lineNo) + " includes " + header;
       if (m[1] == "<") {
-        if (folder != "platform") EXPECT_FALSE(std::regex_search(header, kThirdParty)) << where;
+        if (folder != "platform") {
+          EXPECT_FALSE(std::regex_search(header, kThirdParty)) << where;
+        }
         continue;
       }
       const size_t slash = header.find('/');

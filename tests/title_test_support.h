@@ -89,6 +89,7 @@ class TitleTest : public ::testing::Test {
     if (SceneCode != SceneTitle) return;
     TitleUpdate();
     TitleDraw();
+    ChangeScene();
   }
   void Frames(int n, std::initializer_list<int> keys = {}) {
     for (int i = 0; i < n; ++i) Frame(keys);

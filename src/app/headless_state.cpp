@@ -1,5 +1,6 @@
 #include "app/headless_state.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "app/shell.h"
@@ -19,6 +20,23 @@
 #include "title/title.h"
 
 namespace nimbrel {
+
+// The records below are hashed field by field. A field added to one changes its
+// size and stops the build here until the digest hashes it too. (Sizes of 64-bit
+// builds; pointers make them smaller elsewhere.)
+#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+static_assert(sizeof(Player) == 1424, "a new field of Player: hash it in AddPlayer");
+static_assert(sizeof(Enemy) == 1304, "a new field of Enemy: hash it in AddEnemies");
+static_assert(sizeof(Effect2D) == 80, "a new field of Effect2D: hash it in AddEffects");
+static_assert(sizeof(Effect3D) == 152, "a new field of Effect3D: hash it in AddEffects");
+static_assert(sizeof(RingEffect) == 1696, "a new field of RingEffect: hash it in AddPolyEffects");
+static_assert(sizeof(DiscEffect) == 280, "a new field of DiscEffect: hash it in AddPolyEffects");
+static_assert(sizeof(TrailEffect) == 928, "a new field of TrailEffect: hash it in AddPolyEffects");
+static_assert(sizeof(LensEffect) == 112, "a new field of LensEffect: hash it in AddPolyEffects");
+static_assert(sizeof(Stage) == 168, "a new field of Stage: hash it in AddStage");
+static_assert(sizeof(Camera) == 92, "a new field of Camera: hash it in AddCamera");
+static_assert(sizeof(HitShape) == 56, "a new field of HitShape: hash it in AddShape");
+#endif
 
 namespace {
 

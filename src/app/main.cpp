@@ -2,9 +2,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/replay.h"
 #include "app/shell.h"
+#include "files/data_folders.h"
 #include "platform/gl/gl_device.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
@@ -13,6 +16,10 @@
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_window.h"
 #include "sound/audio_mixer.h"
+
+#ifndef NIMBREL_INSTALL_DATA_RELATIVE
+#define NIMBREL_INSTALL_DATA_RELATIVE "../share/nimbrel"
+#endif
 
 namespace nimbrel {
 namespace {
@@ -45,24 +52,58 @@ class GameHost : public ShellHost {
   std::unique_ptr<gfx::Device> device;
 };
 
-int Run(int argc, char** argv) {
+// The game's own rows of the command line, after the shared ones.
+void AddGameOptions(CommandLineTable& table, std::string* replayFile) {
+  table.push_back({"--replay", "FILE", "watch a saved replay", [replayFile](const std::string& v, std::string* error) {
+                     if (v.empty()) return *error = "--replay: the file name is empty", false;
+                     *replayFile = v;
+                     return true;
+                   }});
+  table.push_back({"--fullscreen", "", "full screen for this run", [](const std::string&, std::string*) {
+                     windowModeRequest = 1;
+                     return true;
+                   }});
+  table.push_back({"--windowed", "", "in a window for this run", [](const std::string&, std::string*) {
+                     windowModeRequest = 0;
+                     return true;
+                   }});
+}
+
+bool StartUpFailed(const std::string& message) {
+  DebugOutput(message);
+  ShowErrorBox("Nimbrel", message);
+  return false;
+}
+
+// Finds the game data and enters the folder the player's files go to.
+bool EnterGameFolders(const CommonCommandLine& common) {
+  DataFolderQuery query{common.dataDir, WorkingDir(), ExecutableDir(), NIMBREL_INSTALL_DATA_RELATIVE,
+                        UserDataDir()};
+  DataFolders folders;
+  std::vector<std::string> searched;
+  if (!FindDataFolders(query, &folders, &searched)) return StartUpFailed(NoDataMessage(searched));
   std::string error;
-  Replay replay;
+  if (!EnterDataFolders(folders, &error)) return StartUpFailed(error);
+  return true;
+}
+
+int Run(int argc, char** argv) {
+  CommandLineTable table;
+  CommonCommandLine common;
   std::string replayFile;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--replay" && i + 1 < argc) {
-      replayFile = argv[++i];
-    } else {
-      std::fprintf(stderr, "usage: nimbrel [--replay FILE]\n");
-      return 2;
-    }
-  }
+  AddCommonOptions(table, common);
+  AddGameOptions(table, &replayFile);
+  if (int status = HandleCommandLine("nimbrel", argc, argv, table, common); status >= 0) return status;
+  std::string error;
+  // Read from where the game was started, before it moves to its data folder.
+  Replay replay;
   if (!replayFile.empty() && !LoadReplayFile(replayFile, &replay, &error)) {
     DebugOutput(error);
     ShowErrorBox("Nimbrel", error);
     return 2;
   }
+  if (!EnterGameFolders(common)) return 1;
+
   if (!StartSdlVideo(&error)) {
     DebugOutput("cannot start SDL video: " + error);
     ShowErrorBox("Nimbrel", "cannot start SDL video: " + error);

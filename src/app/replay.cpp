@@ -11,6 +11,7 @@
 #include "app/headless_state.h"
 #include "app/shell.h"
 #include "common/math.h"
+#include "files/data_folders.h"
 #include "files/file_layer.h"
 #include "files/whole_file.h"
 #include "game/game.h"
@@ -222,7 +223,7 @@ bool LoadReplayFile(const std::string& path, Replay* out, std::string* error) {
   return true;
 }
 
-std::string ReplayFolder() { return "./replays"; }
+std::string ReplayFolder() { return ReplayFolderPath; }
 
 std::string ReplayFileName(const Replay& r, int64_t unixTime) {
   std::time_t t = static_cast<std::time_t>(unixTime);

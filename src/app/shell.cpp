@@ -37,6 +37,7 @@ int32_t screenshotCounter;
 uint64_t updateStartTimestamp;
 FramePacer framePacer;
 FrameStats frameStats;
+int32_t windowModeRequest = -1;
 ShellWindowHandler shellWindowHandler;
 
 namespace {
@@ -147,6 +148,30 @@ int FrameUpdate() {
   return 1;
 }
 
+// The one place where a scene that asked to leave hands over to the next: at the
+// end of its drawn frame, as the game was written (a skipped draw leaves the
+// request standing for another update). Escape and closing the window change
+// scenes from their handlers.
+void ChangeScene() {
+  if (!(gameState.flags & LeaveRequested)) return;
+  if (SceneCode == SceneTitle) {
+    int32_t startDay = 0;
+    const bool game = TitleStartsGame(&startDay);
+    TitleTeardown();
+    if (game) {
+      GameInit(startDay);
+      SceneCode = SceneGame;
+    } else {
+      SceneCode = SceneQuit;
+    }
+  } else if (SceneCode == SceneGame) {
+    RunFlags |= ReturnedFromGame;
+    GameTeardown();
+    TitleInit();
+    SceneCode = SceneTitle;
+  }
+}
+
 void FrameDraw() {
   if (framePacer.SkipDraw) return;
   ReplayBeforeDraw();
@@ -161,6 +186,7 @@ void FrameDraw() {
       break;
     default: break;
   }
+  ChangeScene();
   if (device) device->EndScene();
 
   // The load figure works on the low 32 bits of the counters, as unsigned values.
@@ -211,7 +237,7 @@ uint32_t NextFrameDueTime() {
 std::string TakeScreenshot() {
   char name[32];
   for (;;) {
-    std::snprintf(name, sizeof name, "ScreenShot%04d.bmp", screenshotCounter);
+    std::snprintf(name, sizeof name, ScreenshotNameFormat, screenshotCounter);
     std::FILE* f = std::fopen(name, "rb");
     if (!f) break;
     std::fclose(f);
@@ -262,6 +288,7 @@ bool ShellStartUp(ShellHost& host, std::string* startError) {
 
   int32_t windowSize = SettingsWindowSize();
   FullScreen = windowSize == kFullScreenWindowSize ? 1 : 0;
+  if (windowModeRequest >= 0) FullScreen = windowModeRequest ? 1 : 0;
   // Ctrl held at start inverts the choice for this run only.
   if (KeyHeld(KeyControl)) FullScreen ^= 1;
 

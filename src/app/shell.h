@@ -53,10 +53,16 @@ extern int32_t screenshotCounter;
 extern uint64_t updateStartTimestamp;
 extern FramePacer framePacer;
 extern FrameStats frameStats;
+// The command line's window mode for this run: -1 as the settings say, 0 in a
+// window, 1 full screen. Never stored; Ctrl held at start still inverts it.
+extern int32_t windowModeRequest;
 
 void ResetFramePacer(uint32_t rate);
 int FrameUpdate();
 void FrameDraw();
+// Hands a scene that asked to leave over to the next (FrameDraw calls it after the
+// scene's draw).
+void ChangeScene();
 void LeaveScene();
 
 // Milliseconds the last FrameUpdate that ran no frame found before the frame is due

@@ -126,8 +126,10 @@ PacArchive::PacArchive(const std::string& archivePath) : archivePath_(archivePat
   }
   fileSize_ = static_cast<uint64_t>(st.st_size);
 
-  auto fail = [this](const char* message) {
-    if (message) DebugOutput(message);
+  // Named by the file found, so a damaged archive of the player's or of the
+  // install can be told apart.
+  auto fail = [this, &resolved](const char* message) {
+    if (message) DebugOutput(resolved + ": " + message);
     std::fclose(file_);
     file_ = nullptr;
   };

@@ -179,20 +179,41 @@ std::FILE* OpenDiskFile(const std::string& path, int64_t* size) {
   return f;
 }
 
-}  // namespace
+std::vector<std::string>& TheSearchFolders() {
+  static std::vector<std::string> folders;
+  return folders;
+}
 
-std::string ResolveFilePath(const std::string& path) {
-  if (path.empty()) return {};
-  bool absolute = false;
-  std::vector<std::string> parts = SplitPath(path, &absolute);
-  std::string cur = absolute ? "/" : "";
-  if (parts.empty()) return absolute ? cur : std::string();
+// Resolves the components of `parts` one by one below `cur` ("" for the
+// working folder, "/" for the root).
+std::string ResolveBelow(std::string cur, const std::vector<std::string>& parts) {
   for (const std::string& part : parts) {
     std::string actual = ResolveComponent(cur, part);
     if (actual.empty()) return {};
     cur = Join(cur, actual);
   }
   return PathExists(cur) ? cur : std::string();
+}
+
+}  // namespace
+
+void SetSearchFolders(std::vector<std::string> folders) { TheSearchFolders() = std::move(folders); }
+
+const std::vector<std::string>& SearchFolders() { return TheSearchFolders(); }
+
+std::string ResolveFilePath(const std::string& path) {
+  if (path.empty()) return {};
+  bool absolute = false;
+  std::vector<std::string> parts = SplitPath(path, &absolute);
+  if (parts.empty()) return absolute ? "/" : std::string();
+  if (absolute) return ResolveBelow("/", parts);
+  std::string found = ResolveBelow("", parts);
+  for (size_t i = 0; found.empty() && i < TheSearchFolders().size(); ++i) {
+    // A search folder is a host path: taken as it is, only the game path below it is folded.
+    const std::string& folder = TheSearchFolders()[i];
+    if (!folder.empty() && PathExists(folder)) found = ResolveBelow(folder, parts);
+  }
+  return found;
 }
 
 bool FileExists(const std::string& path) {

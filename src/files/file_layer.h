@@ -16,8 +16,16 @@
 namespace nimbrel {
 
 // The existing path on disk that a game path names (case-insensitively), or an
-// empty string when there is none. Relative paths stay relative.
+// empty string when there is none. A relative path is looked up in the working
+// folder, then in each search folder; one found in the working folder stays relative.
 std::string ResolveFilePath(const std::string& path);
+
+// The folders searched, in order, for a relative game path the working folder
+// does not hold (installed mode: the install folder). Set at start-up before
+// other threads run; empty (the default) means the working folder alone.
+// Writes always go to the working folder.
+void SetSearchFolders(std::vector<std::string> folders);
+const std::vector<std::string>& SearchFolders();
 
 // True when the path names a readable regular file on disk or an overlay entry.
 bool FileExists(const std::string& path);

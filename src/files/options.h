@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "files/data_folders.h"  // OptionsPath
+
 namespace nimbrel {
 
 enum class Language { Japanese, English };
@@ -23,8 +25,6 @@ struct Options {
   bool rumble = true;
   Renderer renderer = Renderer::Auto;
 };
-
-constexpr const char* OptionsPath = "./DATA/options.txt";
 
 extern Options options;
 

@@ -27,6 +27,61 @@ RankingDate LocalRankingDate() {
   return d;
 }
 
+namespace {
+
+bool SameRow(const RankingRow& a, const RankingRow& b) {
+  return std::memcmp(&a.date, &b.date, sizeof a.date) == 0 && std::memcmp(&a.record, &b.record, sizeof a.record) == 0;
+}
+
+// Compares two dates as the clock runs (the day of the week plays no part).
+int CompareDates(const RankingDate& a, const RankingDate& b) {
+  const uint16_t x[] = {a.year, a.month, a.day, a.hour, a.minute, a.second, a.milliseconds};
+  const uint16_t y[] = {b.year, b.month, b.day, b.hour, b.minute, b.second, b.milliseconds};
+  for (size_t i = 0; i < sizeof x / sizeof x[0]; ++i) {
+    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+void MergeTable(RankingRow* into, const RankingRow* from) {
+  for (int i = 0; i < RankingRows; ++i) {
+    const RankingRow& row = from[i];
+    if (!(row.flags & RankingUsed)) continue;
+    bool present = false;
+    for (int j = 0; j < RankingRows && !present; ++j) present = (into[j].flags & RankingUsed) && SameRow(into[j], row);
+    if (present) continue;
+    for (int place = 0; place < RankingRows; ++place) {
+      const RankingRow& at = into[place];
+      const bool above = !(at.flags & RankingUsed) || row.record.score > at.record.score ||
+                         (row.record.score == at.record.score && CompareDates(row.date, at.date) > 0);
+      if (!above) continue;
+      for (int k = RankingRows - 1; k > place; --k) into[k] = into[k - 1];
+      into[place] = row;
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void MergeRanking(RankingTables& onDisk, const RankingTables& mine) {
+  MergeTable(onDisk.normal, mine.normal);
+  MergeTable(onDisk.endless, mine.endless);
+  RankingRow* newest = nullptr;
+  for (RankingRow* table : {onDisk.normal, onDisk.endless}) {
+    for (int i = 0; i < RankingRows; ++i) {
+      RankingRow& r = table[i];
+      if (!(r.flags & RankingNewest)) continue;
+      if (!newest || CompareDates(r.date, newest->date) > 0) {
+        if (newest) newest->flags &= ~uint32_t{RankingNewest};
+        newest = &r;
+      } else {
+        r.flags &= ~uint32_t{RankingNewest};
+      }
+    }
+  }
+}
+
 int InsertRanking(ScoreRecord& record, int day, bool endless) {
   record.dayReached = day + 1;
   if (endless && day > settings.maxEndlessDay) settings.maxEndlessDay = day;

@@ -68,6 +68,13 @@ extern RankingTables ranking;
 // not recorded. Returns the 0-based place, or -1 when nothing was inserted.
 int InsertRanking(ScoreRecord& record, int day, bool endless);
 
+// Brings the rows of `mine` that `onDisk` lacks into it (another running copy
+// may have written the file since this one read it). A row is the same row when
+// its date and record are; a missing one goes above the first row whose score
+// is lower, or equal and older, and drops out when it reaches none. Afterwards
+// only the most recent of the newest rows keeps its newest bit.
+void MergeRanking(RankingTables& onDisk, const RankingTables& mine);
+
 // The local date and time as a ranking row stores it.
 RankingDate LocalRankingDate();
 

@@ -1,6 +1,11 @@
 #include "files/settings.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -47,19 +52,61 @@ void LoadSettingsAndRanking() {
 }
 
 namespace {
+
+// The records lock: flock on a file beside the records, held for the lifetime
+// of the object. Where the lock file cannot be made (a read-only folder) the
+// save goes on unlocked and its own write fails.
+class RecordsLock {
+ public:
+  RecordsLock() : fd_(::open(RecordsLockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~RecordsLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RecordsLock(const RecordsLock&) = delete;
+  RecordsLock& operator=(const RecordsLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// Writes the record with the higher of its and the stored endless day (one the
+// game can reach: 0..98); the lock is held.
+int WriteSettingsKeepingEndlessDay(const Settings& s) {
+  Settings out = s;
+  Settings stored{};
+  if (ReadWholeFile(SettingsPath, &stored, sizeof stored) && stored.maxEndlessDay > out.maxEndlessDay &&
+      stored.maxEndlessDay <= 98) {
+    out.maxEndlessDay = stored.maxEndlessDay;
+    if (settings.maxEndlessDay < out.maxEndlessDay) settings.maxEndlessDay = out.maxEndlessDay;
+  }
+  return WriteWholeFile(SettingsPath, &out, sizeof out);
+}
+
 bool recordsFrozen;
+
 }  // namespace
 
 void FreezeRecords(bool frozen) { recordsFrozen = frozen; }
 
 int SaveSettings(const Settings& s) {
   if (recordsFrozen) return 1;
-  return WriteWholeFile(SettingsPath, &s, sizeof s);
+  RecordsLock lock;
+  return WriteSettingsKeepingEndlessDay(s);
 }
 
 int SaveSettingsAndRanking(const Settings& s) {
   if (recordsFrozen) return 1;
-  int settingsWritten = SaveSettings(s);
+  RecordsLock lock;
+  int settingsWritten = WriteSettingsKeepingEndlessDay(s);
+  RankingTables merged;
+  std::memset(&merged, 0, sizeof merged);
+  if (ReadWholeFile(RankingPath, &merged, sizeof merged)) {
+    MergeRanking(merged, ranking);
+    ranking = merged;
+  }
   int rankingWritten = WriteWholeFile(RankingPath, &ranking, sizeof ranking);
   return settingsWritten && rankingWritten;
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files/data_folders.h"  // SettingsPath, RankingPath
+
 namespace nimbrel {
 
 // Bits of Settings::configFlags.
@@ -42,9 +44,6 @@ static_assert(offsetof(Settings, windowSize) == 20 && offsetof(Settings, maxEndl
                   offsetof(Settings, reserved72) == 72,
               "field offsets are part of the file format");
 
-constexpr const char* SettingsPath = "./DATA/config.dat";
-constexpr const char* RankingPath = "./DATA/ranking.dat";
-
 extern Settings settings;
 
 // Clears the record and fills in the defaults (mark 300, buttons 4 5 6 4 5 6 7,
@@ -62,10 +61,15 @@ void FreezeRecords(bool frozen);
 
 // Writes the settings record alone; 1 when the file was completely replaced,
 // 0 when it was not (the old file is then left as it was). The settings screens
-// report this result.
+// report this result. A higher endless day another running copy has stored is
+// kept (and taken into `settings`); the other fields are the last writer's.
 int SaveSettings(const Settings& s);
 
 // Writes "./DATA/config.dat" and "./DATA/ranking.dat"; 1 only if both were written.
+// Runs when a finished game has been entered into the ranking and at quit. Under
+// the records lock the ranking on disk is read back and this run's rows merged
+// into it (MergeRanking), so two copies of the game on one folder lose no game;
+// `ranking` then holds the merged tables.
 int SaveSettingsAndRanking(const Settings& s);
 
 // The stored values brought into range where the game uses them; the record

@@ -129,7 +129,11 @@ void OrbitCamera(float degrees) {
 
 void ClearDayTimeFlags() { gameState.flags &= ~(Evening | Night | TimeUp); }
 
-void RecordGame() { gameRankingPlace = InsertRanking(gameState.gameRecord, gameState.day, IsEndless()); }
+// A finished game is on disk at once: a crash or a kill later loses nothing.
+void RecordGame() {
+  gameRankingPlace = InsertRanking(gameState.gameRecord, gameState.day, IsEndless());
+  SaveSettingsAndRanking(settings);
+}
 
 bool Leaving() { return (gameState.flags & LeaveRequested) != 0; }
 
@@ -430,13 +434,6 @@ void GameDraw() {
   DrawEffects2D(3);
   DrawScreenFade(1);
   PauseDraw();
-
-  if (gameState.flags & LeaveRequested) {
-    RunFlags |= ReturnedFromGame;
-    GameTeardown();
-    TitleInit();
-    SceneCode = SceneTitle;
-  }
 }
 
 // Runs at every way out of the game, more than once at quit: each free tests

@@ -1,6 +1,7 @@
 #include "game/game_state_json.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/headless_state.h"
@@ -71,6 +72,12 @@ std::string GameStateJson() {
   out += "}";
   return out;
 }
+
+// Hashed field by field: a field added to GameState stops the build here until
+// it is hashed too (the size of 64-bit builds).
+#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+static_assert(sizeof(GameState) == 160, "a new field of GameState: hash it in HashGameRecords");
+#endif
 
 void HashGameRecords(StateHasher& h) {
   const GameState& g = gameState;

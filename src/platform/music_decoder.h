@@ -29,7 +29,8 @@ class MusicDecoder {
 std::unique_ptr<MusicDecoder> OpenVorbisDecoder(std::unique_ptr<InputFile> file);
 
 // Encodes interleaved 16-bit PCM (1 or 2 channels) as Ogg Vorbis at a VBR quality
-// of -0.1 .. 1. False on an encoder error.
+// of -0.1 .. 1. False on an encoder error. In the nimbrel_vorbis_encode library,
+// which only the tests and benchmarks link.
 bool EncodeVorbis(const int16_t* pcm, size_t frames, int channels, uint32_t rate, float quality,
                   std::vector<uint8_t>& out);
 

@@ -127,17 +127,12 @@ void TitleDraw() {
     menuState.nextScreen = -1;
   }
 
-  if (gameState.flags & LeaveRequested) {
-    if (menuState.flags & MenuStartGame) {
-      const int32_t startDay = menuState.valueA;
-      TitleTeardown();
-      GameInit(startDay);
-      SceneCode = SceneGame;
-    } else {
-      TitleTeardown();
-      SceneCode = SceneQuit;
-    }
-  }
+}
+
+bool TitleStartsGame(int32_t* startDay) {
+  if (!(menuState.flags & MenuStartGame)) return false;
+  *startDay = menuState.valueA;
+  return true;
 }
 
 void TitleTeardown() {

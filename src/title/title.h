@@ -17,6 +17,8 @@ void TitleInit();
 void TitleUpdate();
 void TitleDraw();
 void TitleTeardown();
+// Once the title asked to leave: whether for a game, and from which day (0-based).
+bool TitleStartsGame(int32_t* startDay);
 
 // Title images, loaded by TitleInit and freed by TitleTeardown.
 enum TitleImageSlot : int {

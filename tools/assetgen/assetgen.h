@@ -59,4 +59,8 @@ AssetList MakeSoundEffects();
 // DATA/BGM: track n (0..6) as "BGM/00n.OGG" and its loop file.
 AssetList MakeMusicTrack(int track);
 
+// The desktop icon: DIR/hicolor/NxN/apps/nimbrel.png for each size and
+// DIR/hicolor/scalable/apps/nimbrel.svg. False (with a message) on a failed write.
+bool WriteIcons(const std::string& dir);
+
 }  // namespace nimbrel::assetgen

@@ -1,4 +1,5 @@
 // assetgen OUTPUT_DIR [--jobs N] [--loose DIR]
+// assetgen --icons DIR
 //
 // Writes OUTPUT_DIR/Image.pac, OUTPUT_DIR/SE.pac and OUTPUT_DIR/BGM/000.OGG ..
 // 006.OGG with their .sli loop files. The pieces are generated on worker threads
@@ -103,6 +104,7 @@ bool WriteManifest(const std::string& path, const Manifest& m) {
 }
 
 int Main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--icons") return WriteIcons(argv[2]) ? 0 : 1;
   std::string out, loose;
   unsigned jobs = std::thread::hardware_concurrency();
   for (int i = 1; i < argc; ++i) {
@@ -114,12 +116,12 @@ int Main(int argc, char** argv) {
     } else if (out.empty() && !arg.empty() && arg[0] != '-') {
       out = arg;
     } else {
-      std::fprintf(stderr, "usage: assetgen OUTPUT_DIR [--jobs N] [--loose DIR]\n");
+      std::fprintf(stderr, "usage: assetgen OUTPUT_DIR [--jobs N] [--loose DIR] | assetgen --icons DIR\n");
       return 2;
     }
   }
   if (out.empty()) {
-    std::fprintf(stderr, "usage: assetgen OUTPUT_DIR [--jobs N] [--loose DIR]\n");
+    std::fprintf(stderr, "usage: assetgen OUTPUT_DIR [--jobs N] [--loose DIR] | assetgen --icons DIR\n");
     return 2;
   }
   if (jobs == 0) jobs = 2;

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "bot.h"
+#include "app/command_line.h"
 #include "app/headless_state.h"
 #include "app/input_script.h"
 #include "app/replay.h"
 #include "app/shell.h"
 #include "common/bmp.h"
+#include "files/data_folders.h"
 #include "game/game.h"
 #include "game/game_state_json.h"
 #include "player/player.h"
@@ -35,20 +37,12 @@
 namespace nimbrel {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: nimbrel-headless [--data DIR] [--frames N] [--seed N] [--input FILE]\n"
-    "                        [--bot normal|endless|idle|idle-endless] [--bot-day N] [--bot-games N]\n"
-    "                        [--bot-invincible] [--shot F:FILE]... [--state FILE]\n"
-    "                        [--trace FILE] [--startup-ms] [--video gl|null]\n"
-    "                        [--record FILE] [--replay FILE]\n";
-
 struct Shot {
   uint32_t frame;
   std::string file;
 };
 
 struct Options {
-  std::string dataDir;
   uint32_t frames = 600;
   uint32_t seed = 1;
   std::string inputFile;
@@ -82,117 +76,101 @@ bool EndsWith(const std::string& s, const char* suffix) {
   return true;
 }
 
-// False with a message for anything the tool cannot run with.
-bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&](const char** out) {
-      if (i + 1 >= argc) {
-        *error = arg + " needs a value";
-        return false;
-      }
-      *out = argv[++i];
+// The tool's rows of the command line, after the shared ones; each refuses with
+// a message what the tool cannot run with.
+void AddHeadlessOptions(CommandLineTable& table, Options* o) {
+  auto number = [](const char* name, uint32_t* out) {
+    return [name, out](const std::string& v, std::string* error) {
+      if (!ParseNumber(v.c_str(), out)) return *error = std::string(name) + ": not a number: " + v, false;
       return true;
     };
-    const char* v = nullptr;
-    if (arg == "--data") {
-      if (!value(&v)) return false;
-      o->dataDir = v;
-    } else if (arg == "--frames") {
-      if (!value(&v)) return false;
-      if (!ParseNumber(v, &o->frames)) return *error = "--frames: not a frame count: " + std::string(v), false;
-      o->framesGiven = true;
-    } else if (arg == "--seed") {
-      if (!value(&v)) return false;
-      if (!ParseNumber(v, &o->seed)) return *error = "--seed: not a number: " + std::string(v), false;
-    } else if (arg == "--input") {
-      if (!value(&v)) return false;
-      o->inputFile = v;
-    } else if (arg == "--shot") {
-      if (!value(&v)) return false;
-      std::string s = v;
-      size_t colon = s.find(':');
-      Shot shot;
-      if (colon == std::string::npos || !ParseNumber(s.substr(0, colon).c_str(), &shot.frame) ||
-          colon + 1 == s.size()) {
-        return *error = "--shot: expected FRAME:FILE, got " + s, false;
-      }
-      shot.file = s.substr(colon + 1);
-      if (!EndsWith(shot.file, ".bmp") && !EndsWith(shot.file, ".png")) {
-        return *error = "--shot: the file must end in .bmp or .png: " + shot.file, false;
-      }
-      o->shots.push_back(shot);
-    } else if (arg == "--state") {
-      if (!value(&v)) return false;
-      o->stateFile = v;
-    } else if (arg == "--trace") {
-      if (!value(&v)) return false;
-      o->traceFile = v;
-    } else if (arg == "--video") {
-      if (!value(&v)) return false;
-      std::string mode = v;
-      o->videoGiven = true;
-      if (mode == "gl") {
-        o->glVideo = true;
-      } else if (mode == "null") {
-        o->glVideo = false;
-      } else {
-        return *error = "--video: expected gl or null, got " + mode, false;
-      }
-    } else if (arg == "--bot") {
-      if (!value(&v)) return false;
-      std::string mode = v;
-      if (mode == "normal") {
-        o->botOptions.mode = BotMode::Normal;
-      } else if (mode == "endless") {
-        o->botOptions.mode = BotMode::Endless;
-      } else if (mode == "idle") {
-        o->botOptions.mode = BotMode::Idle;
-      } else if (mode == "idle-endless") {
-        o->botOptions.mode = BotMode::IdleEndless;
-      } else {
-        return *error = "--bot: expected normal, endless, idle or idle-endless, got " + mode, false;
-      }
-      o->bot = true;
-    } else if (arg == "--bot-day") {
-      uint32_t day = 0;
-      if (!value(&v)) return false;
-      if (!ParseNumber(v, &day) || day < 1 || day > 99) return *error = "--bot-day: expected a day 1..99, got " + std::string(v), false;
-      o->botOptions.startDay = static_cast<int32_t>(day);
-    } else if (arg == "--bot-games") {
-      uint32_t games = 0;
-      if (!value(&v)) return false;
-      if (!ParseNumber(v, &games) || games > 1000000) return *error = "--bot-games: not a game count: " + std::string(v), false;
-      o->botOptions.games = static_cast<int32_t>(games);
-    } else if (arg == "--record") {
-      if (!value(&v)) return false;
-      o->recordFile = v;
-      if (o->recordFile.empty()) return *error = "--record: the file name is empty", false;
-    } else if (arg == "--replay") {
-      if (!value(&v)) return false;
-      o->replayFile = v;
-      if (o->replayFile.empty()) return *error = "--replay: the file name is empty", false;
-    } else if (arg == "--startup-ms") {
-      o->reportStartUp = true;
-    } else if (arg == "--bot-invincible") {
-      o->botOptions.invincible = true;
-    } else if (arg == "--help" || arg == "-h") {
-      return *error = "", false;
-    } else {
-      return *error = "unknown option " + arg, false;
-    }
-  }
-  return true;
-}
-
-// The build's runtime folder: where this program lives.
-std::string ExecutableDir() {
-  std::vector<char> path(4096);
-  ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return ".";
-  std::string s(path.data(), static_cast<size_t>(n));
-  size_t slash = s.rfind('/');
-  return slash == std::string::npos ? "." : s.substr(0, slash);
+  };
+  auto text = [](std::string* out) {
+    return [out](const std::string& v, std::string*) {
+      *out = v;
+      return true;
+    };
+  };
+  table.push_back({"--frames", "N", "logic frames to run (default 600; a replay check: to its end)",
+                   [o, set = number("--frames", &o->frames)](const std::string& v, std::string* error) {
+                     return (o->framesGiven = set(v, error));
+                   }});
+  table.push_back({"--seed", "N", "the random seed (default 1)", number("--seed", &o->seed)});
+  table.push_back({"--input", "FILE", "scripted keys: lines FRAME KEY COUNT", text(&o->inputFile)});
+  table.push_back({"--shot", "F:FILE", "save the picture after frame F (.bmp or .png)",
+                   [o](const std::string& s, std::string* error) {
+                     size_t colon = s.find(':');
+                     Shot shot;
+                     if (colon == std::string::npos || !ParseNumber(s.substr(0, colon).c_str(), &shot.frame) ||
+                         colon + 1 == s.size()) {
+                       return *error = "--shot: expected FRAME:FILE, got " + s, false;
+                     }
+                     shot.file = s.substr(colon + 1);
+                     if (!EndsWith(shot.file, ".bmp") && !EndsWith(shot.file, ".png")) {
+                       return *error = "--shot: the file must end in .bmp or .png: " + shot.file, false;
+                     }
+                     o->shots.push_back(shot);
+                     return true;
+                   }});
+  table.push_back({"--state", "FILE", "write the state as JSON at the end", text(&o->stateFile)});
+  table.push_back({"--trace", "FILE", "one line per frame on which the scene or phase changed", text(&o->traceFile)});
+  table.push_back({"--startup-ms", "", "print the start-up time on stderr", [o](const std::string&, std::string*) {
+                     o->reportStartUp = true;
+                     return true;
+                   }});
+  table.push_back({"--video", "gl|null", "offscreen OpenGL (default) or no drawing",
+                   [o](const std::string& mode, std::string* error) {
+                     if (mode != "gl" && mode != "null") return *error = "--video: expected gl or null, got " + mode, false;
+                     o->glVideo = mode == "gl";
+                     o->videoGiven = true;
+                     return true;
+                   }});
+  auto file = [](const char* name, std::string* out) {
+    return [name, out](const std::string& v, std::string* error) {
+      if (v.empty()) return *error = std::string(name) + ": the file name is empty", false;
+      *out = v;
+      return true;
+    };
+  };
+  table.push_back({"--record", "FILE", "save the run as a replay", file("--record", &o->recordFile)});
+  table.push_back({"--replay", "FILE", "play a replay back and check it", file("--replay", &o->replayFile)});
+  table.push_back({"--bot", "normal|endless|idle|idle-endless", "a built-in player",
+                   [o](const std::string& mode, std::string* error) {
+                     static const std::pair<const char*, BotMode> kModes[] = {
+                         {"normal", BotMode::Normal}, {"endless", BotMode::Endless},
+                         {"idle", BotMode::Idle}, {"idle-endless", BotMode::IdleEndless}};
+                     for (const auto& [name, value] : kModes) {
+                       if (mode == name) {
+                         o->botOptions.mode = value;
+                         o->bot = true;
+                         return true;
+                       }
+                     }
+                     return *error = "--bot: expected normal, endless, idle or idle-endless, got " + mode, false;
+                   }});
+  table.push_back({"--bot-day", "N", "the start day an endless bot picks (1..99)",
+                   [o](const std::string& v, std::string* error) {
+                     uint32_t day = 0;
+                     if (!ParseNumber(v.c_str(), &day) || day < 1 || day > 99) {
+                       return *error = "--bot-day: expected a day 1..99, got " + v, false;
+                     }
+                     o->botOptions.startDay = static_cast<int32_t>(day);
+                     return true;
+                   }});
+  table.push_back({"--bot-games", "N", "games the bot plays before it quits (0: on for ever)",
+                   [o](const std::string& v, std::string* error) {
+                     uint32_t games = 0;
+                     if (!ParseNumber(v.c_str(), &games) || games > 1000000) {
+                       return *error = "--bot-games: not a game count: " + v, false;
+                     }
+                     o->botOptions.games = static_cast<int32_t>(games);
+                     return true;
+                   }});
+  table.push_back({"--bot-invincible", "", "switch invincible mode on once it is unlocked",
+                   [o](const std::string&, std::string*) {
+                     o->botOptions.invincible = true;
+                     return true;
+                   }});
 }
 
 bool ReadText(const std::string& path, std::string* text) {
@@ -298,12 +276,12 @@ void TraceFrame(uint32_t frame, std::string* trace) {
 int Run(int argc, char** argv) {
   const auto processStart = std::chrono::steady_clock::now();
   Options options;
+  CommandLineTable table;
+  CommonCommandLine common;
+  AddCommonOptions(table, common);
+  AddHeadlessOptions(table, &options);
+  if (int status = HandleCommandLine("nimbrel-headless", argc, argv, table, common); status >= 0) return status;
   std::string error;
-  if (!ParseOptions(argc, argv, &options, &error)) {
-    if (!error.empty()) std::fprintf(stderr, "nimbrel-headless: %s\n", error.c_str());
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
   std::vector<ScriptedKey> script;
   if (!options.inputFile.empty()) {
     std::string text;
@@ -334,7 +312,8 @@ int Run(int argc, char** argv) {
     if (!options.videoGiven) options.glVideo = false;
     if (!options.framesGiven) options.frames = UINT32_MAX;
   }
-  std::string dataDir = options.dataDir.empty() ? ExecutableDir() : options.dataDir;
+  // Portable on --data DIR, else on the build folder the tool lives in.
+  std::string dataDir = common.dataDir.empty() ? ExecutableDir() : common.dataDir;
   if (chdir(dataDir.c_str()) != 0) {
     std::fprintf(stderr, "nimbrel-headless: cannot enter the data folder %s: %s\n", dataDir.c_str(),
                  std::strerror(errno));

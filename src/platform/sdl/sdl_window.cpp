@@ -34,9 +34,9 @@ void PushOwnEvent(Uint32 type, int code) {
 
 bool StartSdlVideo(std::string* error) {
   // The window's class name on X11 and its app id on Wayland; SDL reads these
-  // from the environment when video starts.
-  setenv("SDL_VIDEO_X11_WMCLASS", "DORUDOR", 1);
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "DORUDOR", 1);
+  // from the environment when video starts. A packager's own choice stays.
+  setenv("SDL_VIDEO_X11_WMCLASS", "DORUDOR", 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "DORUDOR", 0);
   // The game keeps running its clock while the window is in the background.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   LimitSoftwareRasteriserThreads();
