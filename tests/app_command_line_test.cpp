@@ -96,7 +96,9 @@ TEST(CommandLineTest, UsageListsEveryRowAlignedAndTheOutcomesEndTheRun) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
     if (c.status == 2) EXPECT_NE(err.find("usage: nimbrel"), std::string::npos) << err;
-    if (std::string(c.args[0]) == "--version") EXPECT_EQ(out, std::string("nimbrel ") + ProgramVersion() + "\n");
+    if (std::string(c.args[0]) == "--version") {
+      EXPECT_EQ(out, std::string("nimbrel ") + ProgramVersion() + "\n");
+    }
   }
 }
 
