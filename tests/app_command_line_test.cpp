@@ -95,7 +95,9 @@ TEST(CommandLineTest, UsageListsEveryRowAlignedAndTheOutcomesEndTheRun) {
         << c.args[0];
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
-    if (c.status == 2) EXPECT_NE(err.find("usage: nimbrel"), std::string::npos) << err;
+    if (c.status == 2) {
+      EXPECT_NE(err.find("usage: nimbrel"), std::string::npos) << err;
+    }
     if (std::string(c.args[0]) == "--version") {
       EXPECT_EQ(out, std::string("nimbrel ") + ProgramVersion() + "\n");
     }
