@@ -8,6 +8,7 @@
 #include "app/replay.h"
 #include "app/shell.h"
 #include "files/data_folders.h"
+#include "files/options.h"
 #include "platform/gl/gl_device.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
@@ -69,6 +70,16 @@ void AddGameOptions(CommandLineTable& table, std::string* replayFile) {
                    }});
 }
 
+// --lang: the interface language of this run, over the options file's (not stored).
+void AddLanguageOption(CommandLineTable& table) {
+  table.push_back({"--lang", "ja|en", "the interface language of this run", [](const std::string& v, std::string* error) {
+                     Language language;
+                     if (!ParseLanguage(v, language)) return *error = "--lang: expected ja or en, got " + v, false;
+                     SetLanguageOverride(language);
+                     return true;
+                   }});
+}
+
 bool StartUpFailed(const std::string& message) {
   DebugOutput(message);
   ShowErrorBox("Nimbrel", message);
@@ -93,6 +104,7 @@ int Run(int argc, char** argv) {
   std::string replayFile;
   AddCommonOptions(table, common);
   AddGameOptions(table, &replayFile);
+  AddLanguageOption(table);
   if (int status = HandleCommandLine("nimbrel", argc, argv, table, common); status >= 0) return status;
   std::string error;
   // Read from where the game was started, before it moves to its data folder.
@@ -103,6 +115,10 @@ int Run(int argc, char** argv) {
     return 2;
   }
   if (!EnterGameFolders(common)) return 1;
+  // The options file lives beside the player's settings; a first start stores the
+  // language the environment asks for.
+  LoadOptions();
+  ChooseFirstLanguage();
 
   if (!StartSdlVideo(&error)) {
     DebugOutput("cannot start SDL video: " + error);

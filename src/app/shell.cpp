@@ -6,6 +6,7 @@
 #include "app/debug_overlay.h"
 #include "app/replay.h"
 #include "common/math.h"
+#include "files/texts.h"
 #include "files/settings.h"
 #include "game/game.h"
 #include "input/input.h"
@@ -47,7 +48,10 @@ uint32_t idleMilliseconds;
 uint32_t ConfigFlagsWord() { return settings.configFlags; }
 
 void LoadCommonResources() {
-  LoadFont();
+  // Without the picture archive every screen would stay blank: say so, then go on.
+  if (!LoadFont() && platform.window) {
+    platform.window->MessageBox(TxUtf8(TextId::MessageErrorTitle), TxUtf8(TextId::MessageMissingData));
+  }
   LoadCommonImage();
   LoadSoundEffectList(MenuSoundEffectNames, 0);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/math.h"
+#include "files/texts.h"
 #include "effects/scene_link.h"
 #include "render/texture.h"
 
@@ -449,6 +450,27 @@ void UpdateEffects2D() {
   }
 }
 
+namespace {
+
+// The game-over letters are scripts 23-29, seven cells of one word. In English
+// the sheet of English words gives them "GA" "ME" "OV" "ER" either side of a
+// blank middle (and blank ends): the Japanese word repeats a cell the English
+// one cannot.
+constexpr int16_t kFirstGameOverLetter = 23;
+constexpr int kEnglishGameOverCells[7][2] = {
+    {192, 64}, {0, 0}, {64, 0}, {192, 64}, {128, 0}, {192, 0}, {192, 64},
+};
+
+void EnglishGameOverLetter(int16_t script, const Texture** texture, int* sx, int* sy) {
+  const Texture* english = effectImages[kEnglishWordsImage];
+  if (!english || !EnglishShown() || script < kFirstGameOverLetter || script >= kFirstGameOverLetter + 7) return;
+  *texture = english;
+  *sx = kEnglishGameOverCells[script - kFirstGameOverLetter][0];
+  *sy = kEnglishGameOverCells[script - kFirstGameOverLetter][1];
+}
+
+}  // namespace
+
 void DrawEffects2D(int32_t layer) {
   bool paused = GamePaused();
   for (Effect2D& e : effects2D) {
@@ -457,9 +479,10 @@ void DrawEffects2D(int32_t layer) {
     if (Effect2DLayer(s) != layer) continue;
     uint32_t color = PulsedColor(e, s, !paused);
     const Texture* texture = s.texture < kEffectImageSlots ? effectImages[s.texture] : nullptr;
+    int sx = s.srcX + e.cellColumn * s.srcW, sy = s.srcY + e.cellRow * s.srcH;
+    EnglishGameOverLetter(e.script, &texture, &sx, &sy);
     DrawSpriteRotated(static_cast<int>(e.baseX + e.offsetX), static_cast<int>(e.baseY + e.offsetY), e.width,
-                      e.height, texture, s.srcX + e.cellColumn * s.srcW, s.srcY + e.cellRow * s.srcH, s.srcW,
-                      s.srcH, static_cast<int32_t>(s.stepFlags & Step2DAnchorMask), e.scaleX, e.scaleY, e.rotation,
+                      e.height, texture, sx, sy, s.srcW, s.srcH, static_cast<int32_t>(s.stepFlags & Step2DAnchorMask), e.scaleX, e.scaleY, e.rotation,
                       s.blend, color);
     // Timed steps end here, in the draw, so a step of duration n lasts n updates.
     if (paused || s.next == kStep2DStay || e.stepFrames < s.duration) continue;

@@ -145,7 +145,43 @@ std::string FormatOptions(const Options& o) {
   return s;
 }
 
+namespace {
+std::optional<Language> languageOverride;
+void ApplyLanguageOverride() {
+  if (languageOverride) options.language = *languageOverride;
+}
+}  // namespace
+
+Language LanguageFromLocale(const char* language, const char* lcAll, const char* lcMessages, const char* lang) {
+  for (const char* value : {language, lcAll, lcMessages, lang}) {
+    if (!value || !*value) continue;
+    return value[0] == 'j' && value[1] == 'a' ? Language::Japanese : Language::English;
+  }
+  return Language::English;
+}
+
+Language LanguageFromEnvironment() {
+  return LanguageFromLocale(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                            std::getenv("LANG"));
+}
+
+void SetLanguageOverride(std::optional<Language> language) {
+  languageOverride = language;
+  ApplyLanguageOverride();
+}
+
+void ChooseFirstLanguage() {
+  if (options.languageChosen) return;
+  options.language = LanguageFromEnvironment();
+  options.languageChosen = true;
+  if (!SaveOptions()) DebugOutput(std::string(OptionsPath) + ": the language chosen at this first start is not stored");
+  ApplyLanguageOverride();
+}
+
 void LoadOptions() {
+  struct Override {
+    ~Override() { ApplyLanguageOverride(); }
+  } applyOnEveryReturn;
   options = Options{};
   std::vector<uint8_t> bytes;
   if (!FileExists(OptionsPath)) return;

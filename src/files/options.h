@@ -4,6 +4,7 @@
 // whatever the options say.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,18 @@ std::string FormatOptions(const Options& o);
 // the old file was left as it was.
 void LoadOptions();
 bool SaveOptions();
+
+// The language of a first start, from the locale variables as the C library
+// reads them: the first of LANGUAGE, LC_ALL, LC_MESSAGES and LANG that is set and
+// not empty; "ja..." gives Japanese, anything else (or none) English.
+Language LanguageFromLocale(const char* language, const char* lcAll, const char* lcMessages, const char* lang);
+Language LanguageFromEnvironment();
+// A language from the command line: LoadOptions puts it over the file's for this
+// run; it is not written unless the options are saved while it is shown.
+void SetLanguageOverride(std::optional<Language> language);
+// On a first start (no language stored) takes the language from the environment
+// and stores it, so later starts keep it whatever the environment says.
+void ChooseFirstLanguage();
 
 // Value spellings, shared with the command line.
 bool ParseLanguage(const std::string& s, Language& out);    // "ja" | "en"

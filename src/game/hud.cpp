@@ -6,6 +6,7 @@
 #include "archive/pac_archive.h"
 #include "common/math.h"
 #include "common/text.h"
+#include "files/texts.h"
 #include "files/settings.h"
 #include "game/game.h"
 #include "game/scoring.h"
@@ -65,6 +66,17 @@ void SlotIcon(int slot, int x, int y) {
 
 void DrawDay(const Texture* tex) {
   Sprite(16, 8, 192, 32, tex, 64, 128, 192, 32);
+  const Texture* english = effectImages[kEnglishWordsImage];
+  if (EnglishShown() && english) {
+    // "DAY 12": the word first, the digits after it from the left.
+    Sprite(22, 8, 64, 32, english, 0, 64, 64, 32);
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", gameState.day + 1);
+    for (int i = 0; i < 2 && digits[i] >= '0' && digits[i] <= '9'; ++i) {
+      Sprite(76 + 22 * i, 8, 24, 32, tex, 24 * (digits[i] - '0'), 96, 24, 24);
+    }
+    return;
+  }
   Sprite(72, 8, 64, 32, tex, 192, 192, 64, 32);
   char text[16];
   std::snprintf(text, sizeof text, "%2d", gameState.day + 1);
@@ -96,11 +108,11 @@ void DrawNotices() {
   char text[64];
   if (hud.noticeTimer > 0) {
     const int32_t rate = (hud.noticeKind & NoticeCombo) ? 1200 : 2000;
-    std::snprintf(text, sizeof text, "%2d HIT +%d pts", hud.noticeValue, hud.noticeValue * rate);
+    std::snprintf(text, sizeof text, Tx(TextId::NoticeHits).c_str(), hud.noticeValue, hud.noticeValue * rate);
     DrawTextAll(text, 482, 46, 0.75f, kAlphaMode, NoticeColor(hud.noticeTimer));
   }
   if (hud.chainTimer > 0) {
-    std::snprintf(text, sizeof text, "+%d pts", ChainTotal(hud.chainValue));
+    std::snprintf(text, sizeof text, Tx(TextId::NoticeChain).c_str(), ChainTotal(hud.chainValue));
     DrawTextAll(text, 504, 116, 1.0f, kAlphaMode, NoticeColor(hud.chainTimer));
   }
 }
@@ -200,9 +212,9 @@ void HudDraw() {
   const Texture* tex = hudImages[0];
   DrawDay(tex);
   if (RunFlags & Endless) {
-    DrawTextAll(Sjis("エンドレスモード"), 128, 20, 0.8f, kAlphaMode, 0xFFFF8080);
+    DrawTextAll(Tx(TextId::HudEndless), 128, 20, 0.8f, kAlphaMode, 0xFFFF8080);
   } else {
-    DrawTextAll(Sjis("通常モード"), 128, 20, 0.8f, kAlphaMode, 0xFFFFFFC0);
+    DrawTextAll(Tx(TextId::HudNormal), 128, 20, 0.8f, kAlphaMode, 0xFFFFFFC0);
   }
   DrawScore(tex);
   DrawNotices();
@@ -237,19 +249,20 @@ void PauseDraw() {
   const float f = static_cast<float>(pauseState.frames);
   DrawRect(0, 0, 640, 480, kAlphaMode, 0x80000000);
   DrawRect(222, 192, 200, 96, kAlphaMode, PackColor(0, 0, PulseOf(f, 128), 128));
-  DrawTextAll(Sjis("ぽーず"), 302, 200, 1.0f, kAlphaMode, kWhite);
-  DrawTextAll(Sjis("  説明 on/off："), 230, 224, 1.0f, kAlphaMode, kYellow);
-  DrawTextAll(Sjis("    ゲーム再開："), 230, 244, 1.0f, kAlphaMode, kYellow);
-  DrawTextAll(Sjis(" タイトル画面へ："), 230, 264, 1.0f, kAlphaMode, kYellow);
+  DrawTextAll(Tx(TextId::PauseTitle), PlaceText(TextId::PauseTitle, 302, TextAlign::Centre), 200, 1.0f, kAlphaMode,
+              kWhite);
+  DrawTextAll(Tx(TextId::PauseHelpToggle), 230, 224, 1.0f, kAlphaMode, kYellow);
+  DrawTextAll(Tx(TextId::PauseResume), 230, 244, 1.0f, kAlphaMode, kYellow);
+  DrawTextAll(Tx(TextId::PauseToTitle), 230, 264, 1.0f, kAlphaMode, kYellow);
   SlotIcon(settings.buttonMap[Attack], 380, 222);
   SlotIcon(settings.buttonMap[Pause], 380, 242);
   Sprite(380, 262, 24, 24, commonImage, 0, 48, 24, 24);
   if (settings.maxEndlessDay >= 98) {
     DrawRect(350, 120, 200, 56, kAlphaMode, PackColor(128, PulseOf(2.0f * f, 128), 0, 128));
-    DrawTextAll(Sjis("無敵モード・・・"), 358, 128, 1.0f, kAlphaMode, kYellow);
-    DrawTextAll(Sjis((player.flags & Invincible) ? "　　　　　　　　 ON" : "　　　　　　　　 OFF"), 358, 128, 1.0f,
-                kAlphaMode, kYellow);
-    DrawTextAll(Sjis("　　　　　切替："), 358, 148, 1.0f, kAlphaMode, kYellow);
+    DrawTextAll(Tx(TextId::PauseInvincible), 358, 128, 1.0f, kAlphaMode, kYellow);
+    DrawTextAll(Tx((player.flags & Invincible) ? TextId::PauseInvincibleOn : TextId::PauseInvincibleOff), 358, 128,
+                1.0f, kAlphaMode, kYellow);
+    DrawTextAll(Tx(TextId::PauseInvincibleSwitch), 358, 148, 1.0f, kAlphaMode, kYellow);
     SlotIcon(settings.buttonMap[Jump], 494, 146);
   }
 }

@@ -7,6 +7,7 @@
 
 #include "common/math.h"
 #include "common/text.h"
+#include "files/texts.h"
 #include "effects/effect2d.h"
 #include "game/game.h"
 #include "game/hud.h"
@@ -51,12 +52,12 @@ void RaiseMax(int32_t ScoreRecord::*field, int32_t value) {
 // The heroine's sixteen combo records.
 ComboRecord* Combos() { return player.combos; }
 
-// Formats into UTF-8 and converts to the font's encoding.
-std::string Format(const char* utf8Format, ...) {
+// Formats a text of the current language into UTF-8 and converts it to the font's encoding.
+std::string Format(TextId id, ...) {
   char text[256];
   va_list args;
-  va_start(args, utf8Format);
-  std::vsnprintf(text, sizeof text, utf8Format, args);
+  va_start(args, id);
+  std::vsnprintf(text, sizeof text, TxUtf8(id), args);
   va_end(args);
   return Sjis(text);
 }
@@ -173,30 +174,32 @@ void DrawDayResultsPanel(float a) {
   const uint32_t textAlpha = Alpha(a, 255);
   const uint32_t green = WithAlpha(0xC0FFC0, textAlpha);
   DrawRect(96, 96, 448, 288, 16, WithAlpha(0x000000, Alpha(a, 192)));
-  DrawTextAll(Sjis("～中間報告～"), 272, 108, 1.0f, 16, WithAlpha(0xFFFF00, textAlpha));
-  DrawTextAll(Format("敵をたおした数 ・・・ %4d x %4d = %d", day.kills, rates.perKill, day.kills * rates.perKill), 132,
+  DrawTextAll(Tx(TextId::ResultsHeading), PlaceText(TextId::ResultsHeading, 272, TextAlign::Centre), 108, 1.0f, 16,
+              WithAlpha(0xFFFF00, textAlpha));
+  DrawTextAll(Format(TextId::ResultsKills, day.kills, rates.perKill, day.kills * rates.perKill), 132,
               172, 1.0f, 16, green);
-  DrawTextAll(Format("最高コンボ数　 ・・・ %4d x %4d = %d", day.maxCombo, rates.perComboHit,
+  DrawTextAll(Format(TextId::ResultsCombo, day.maxCombo, rates.perComboHit,
                      day.maxCombo * rates.perComboHit),
               132, 204, 1.0f, 16, green);
-  DrawTextAll(Format("のこりライフ　 ・・・ %4d x %4d = %d", gameState.flowerLife, rates.perLifePoint,
+  DrawTextAll(Format(TextId::ResultsLife, gameState.flowerLife, rates.perLifePoint,
                      gameState.flowerLife * rates.perLifePoint),
               132, 236, 1.0f, 16, green);
   if (gameState.flowerLife == gameState.lifeAtDayStart) {
-    DrawTextAll(Format(" ノーダメージ！+%d", kNoDamageBonus), 320, 256, 1.0f, 16, WithAlpha(0x50FF50, textAlpha));
+    DrawTextAll(Format(TextId::ResultsNoDamage, kNoDamageBonus), 320, 256, 1.0f, 16, WithAlpha(0x50FF50, textAlpha));
   }
-  DrawTextAll(Format("　　　　　　今日の収穫 ・・・ %d", day.score), 128, 300, 1.0f, 16, green);
-  DrawTextAll(Format("　　　　　　 合計収穫　・・・ %d", gameState.gameRecord.score), 128, 332, 1.0f, 16, green);
+  DrawTextAll(Format(TextId::ResultsToday, day.score), 128, 300, 1.0f, 16, green);
+  DrawTextAll(Format(TextId::ResultsTotal, gameState.gameRecord.score), 128, 332, 1.0f, 16, green);
 }
 
 void DrawAllClearPanel(float b) {
   const ScoreRecord& game = gameState.gameRecord;
   const uint32_t alpha = Alpha(b, 255);
   const uint32_t peach = WithAlpha(0xFFE0C0, alpha);
-  DrawTextAll(Sjis("～オールクリア！～"), 248, 108, 1.0f, 16, WithAlpha(0xFFFF00, alpha));
-  DrawTextAll(Format("敵をたおした数 　　　　・・・ %3d", game.kills), 192, 172, 1.0f, 16, peach);
-  DrawTextAll(Format("最高コンボ数　　　　　 ・・・ %3d", game.maxCombo), 192, 204, 1.0f, 16, peach);
-  DrawTextAll(Format("　　　 合計収穫　・・・ %d", game.score), 192, 268, 1.0f, 16, peach);
+  DrawTextAll(Tx(TextId::AllClearHeading), PlaceText(TextId::AllClearHeading, 248, TextAlign::Centre), 108, 1.0f, 16,
+              WithAlpha(0xFFFF00, alpha));
+  DrawTextAll(Format(TextId::AllClearKills, game.kills), 192, 172, 1.0f, 16, peach);
+  DrawTextAll(Format(TextId::AllClearCombo, game.maxCombo), 192, 204, 1.0f, 16, peach);
+  DrawTextAll(Format(TextId::AllClearTotal, game.score), 192, 268, 1.0f, 16, peach);
 }
 
 void DrawEndlessFinalePanel() {
@@ -205,11 +208,11 @@ void DrawEndlessFinalePanel() {
   DrawSpriteBlend(512, 0, 128, 480, hudImages[4], 0, 0, 128, 480, 16, 0xFFFFFFFF);
   const int32_t r = static_cast<int32_t>(std::fabs(SinDeg(2.0f * static_cast<float>(sceneFrame))) * 255.0f);
   const uint32_t color = PackColor(r, 255, 255, 255);
-  DrawTextAll(Format("　　　 %2d ～ %d 日目", game.startDay, game.dayReached), 32, 70, 1.0f, 16, color);
-  DrawTextAll(Format("　合計収穫 %8d pts", game.score), 32, 98, 1.0f, 16, color);
-  DrawTextAll(Format("最高 %2d コンボ　%2d チェイン", game.maxCombo, game.maxChain), 32, 126, 1.0f, 16, color);
-  DrawTextAll(Format("　　　  %5d 体撃破", game.kills), 32, 154, 1.0f, 16, color);
-  DrawTextAll(Format("　プレイ時間 %3d 分 %2d 秒", game.playFrames / 3600, (game.playFrames / 60) % 60), 32, 182,
+  DrawTextAll(Format(TextId::FinaleDays, game.startDay, game.dayReached), 32, 70, 1.0f, 16, color);
+  DrawTextAll(Format(TextId::FinaleScore, game.score), 32, 98, 1.0f, 16, color);
+  DrawTextAll(Format(TextId::FinaleBest, game.maxCombo, game.maxChain), 32, 126, 1.0f, 16, color);
+  DrawTextAll(Format(TextId::FinaleKills, game.kills), 32, 154, 1.0f, 16, color);
+  DrawTextAll(Format(TextId::FinaleTime, game.playFrames / 3600, (game.playFrames / 60) % 60), 32, 182,
               1.0f, 16, color);
 }
 

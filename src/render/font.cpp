@@ -195,6 +195,13 @@ void DrawTextAll(const char* text, int x, int y, float scale, int32_t mode, uint
   DrawText(text, x, y, scale, mode, color, 65535.0f);
 }
 
+int PlaceText(TextId id, int jaX, TextAlign align) {
+  if (!EnglishShown() || align == TextAlign::Left) return jaX;
+  const int ja = MeasureText(Tx(id, Language::Japanese).c_str(), 1.0f);
+  const int shown = MeasureText(Tx(id).c_str(), 1.0f);
+  return align == TextAlign::Centre ? jaX + (ja - shown) / 2 : jaX + ja - shown;
+}
+
 int MeasureText(const char* text, float scale) {
   if (!text) return 0;
   int width = 0, penX = 0;

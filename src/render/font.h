@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "files/texts.h"
 #include "render/texture.h"
 
 namespace nimbrel {
@@ -39,6 +40,12 @@ int WideAdvance(float scale);     // two-byte and unlisted characters, 16 x s
 int LineHeight(float scale);      // line feed, 18 x s
 // Width in pixels of the widest line of a text, as the pen advances.
 int MeasureText(const char* text, float scale);
+
+// Where a text goes that the Japanese layout puts at jaX: in Japanese jaX itself;
+// in another language the text keeps the Japanese text's left edge, centre or
+// right edge, measured with the font's advances at scale 1.
+enum class TextAlign { Left, Centre, Right };
+int PlaceText(TextId id, int jaX, TextAlign align);
 
 // The cell of a character code (one byte, or lead * 256 + trail): sheet 0 searched
 // before sheet 1, lowest index first. False when neither table lists it.

@@ -37,6 +37,7 @@ constexpr const char* kEffectImageNames[] = {
     "DATA/IMAGE/2D/EFFECT04",
     "DATA/IMAGE/2D/EFFECT05",
     "DATA/IMAGE/2D/INTERFACE01",
+    "DATA/IMAGE/2D/WORDS_EN",
 };
 
 template <typename E>

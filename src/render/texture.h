@@ -66,8 +66,11 @@ extern Texture* commonImage;
 void LoadCommonImage();
 void FreeCommonImage();
 
-// The 2D effect images: 12 slots, 0-5 used, loaded at game init, freed at teardown.
+// The 2D effect images: 12 slots, 0-6 used, loaded at game init, freed at teardown.
 constexpr int kEffectImageSlots = 12;
+// Slot 6: the English words of the pictures that carry Japanese ones (the
+// game-over letters, the HUD's "day"), drawn instead of them in English.
+constexpr int kEnglishWordsImage = 6;
 extern Texture* effectImages[kEffectImageSlots];
 void LoadEffectImages();
 void FreeEffectImages();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/pac_archive.h"
+#include "files/texts.h"
 #include "files/file_layer.h"
 #include "platform/audio.h"
 #include "platform/platform.h"
@@ -68,7 +69,7 @@ int InitSound(Window* window) {
   sound.device = nullptr;
   AudioDevice* device = platform.audio;
   if (!device || !device->Open(kPrimaryFormat)) {
-    if (window && !errorShown) window->MessageBox("Error", "Direct Sound initialize error!!");
+    if (window && !errorShown) window->MessageBox(TxUtf8(TextId::MessageErrorTitle), TxUtf8(TextId::MessageNoSound));
     errorShown = true;
     return 0;
   }

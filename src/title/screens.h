@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "files/texts.h"
+
 namespace nimbrel {
 
 // One screen: open (creates and animates widgets), update (input), close
@@ -51,7 +53,7 @@ bool ActionPressed(int action);
 
 // Help bar (widgets 11 and 12) and the help line typed into 12.
 void CreateHelpBar();
-void WriteHelpLine(const char* utf8);
+void WriteHelpLine(TextId id);
 // The version text, widget 1.
 void CreateVersionText();
 

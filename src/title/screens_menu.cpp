@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "input/input.h"
 #include "render/fade.h"
+#include "render/font.h"
 #include "sound/music.h"
 #include "sound/sound_effects.h"
 #include "title/screens.h"
@@ -18,20 +19,20 @@ namespace nimbrel {
 namespace {
 
 struct MenuItem {
-  const char* label;
-  const char* help;
-  float x, y;
+  TextId label;
+  TextId help;
+  float x, y;  // the Japanese label's top-left; other languages keep its centre
   int fadeFrames;  // grey fade-in; 0 for the selected first item
 };
 
 // Item i is widget 5 + i.
 const MenuItem kMainMenuItems[] = {
-    {"はじめる", "ゲームを始めます。", 408, 238, 0},
-    {"とことんはじめる", "エンドレスモードでゲームを始めます。", 376, 266, 36},
-    {"ランキング", "得点ランキングを見ます。", 400, 294, 42},
-    {"システム設定", "システムの設定を変えます。", 392, 322, 48},
-    {"ボタン設定", "ボタンの設定を変えます。", 400, 350, 54},
-    {"おしまい", "ゲームを終わります。", 408, 378, 60},
+    {TextId::MenuStart, TextId::HelpStart, 408, 238, 0},
+    {TextId::MenuEndless, TextId::HelpEndless, 376, 266, 36},
+    {TextId::MenuRanking, TextId::HelpRanking, 400, 294, 42},
+    {TextId::MenuSystemSettings, TextId::HelpSystemSettings, 392, 322, 48},
+    {TextId::MenuButtonSettings, TextId::HelpButtonSettings, 400, 350, 54},
+    {TextId::MenuQuit, TextId::HelpQuit, 408, 378, 60},
 };
 constexpr int kMainMenuItemCount = 6;
 constexpr int kFirstMenuItemWidget = 5;
@@ -45,8 +46,6 @@ enum MainMenuItem : int {
   ItemQuit = 5,
 };
 
-const char* const kStartDayHelp =
-    "はじまる日数を選んでください。\n今までに到達している場所を５日ごとで選ぶことができます。";
 
 // The cursor bar sits 20 pixels below the selected item and grows in again on every move.
 void PlaceMenuCursorBar() {
@@ -135,15 +134,15 @@ void MainMenuOpen() {
   WidgetScale(3, 0, 1, 1, 1, 0, 30, -2);
   Pulse(3);
 
-  WidgetCreate(4, 408, 200);
-  WidgetSetText(4, 0.0f, Sjis("メニュー"));
+  WidgetCreate(4, static_cast<float>(PlaceText(TextId::MenuHeading, 408, TextAlign::Centre)), 200);
+  WidgetSetText(4, 0.0f, TextId::MenuHeading);
   WidgetColorFade(4, PackColor(255, 255, 0, 0), PackColor(255, 255, 0, 255), 30, false);
 
   for (int i = 0; i < kMainMenuItemCount; ++i) {
     const MenuItem& item = kMainMenuItems[i];
     const int w = kFirstMenuItemWidget + i;
-    WidgetCreate(w, item.x, item.y);
-    WidgetSetText(w, 0.0f, Sjis(item.label));
+    WidgetCreate(w, static_cast<float>(PlaceText(item.label, static_cast<int>(item.x), TextAlign::Centre)), item.y);
+    WidgetSetText(w, 0.0f, item.label);
     if (i == 0) {
       Pulse(w);
     } else {
@@ -227,7 +226,7 @@ void ConfigOpen() {
   WidgetScale(13, 1.5f, 1, 1, 1, 0, 30, -2);
   WidgetColorFade(13, PackColor(0, 0, 0, 0), PackColor(0, 0, 0, 192), 30, false);
   WidgetCreate(14, 320, 48);
-  WidgetSetText(14, 0.2f, Sjis("コンフィグ"));
+  WidgetSetText(14, 0.2f, TextId::ConfigHeading);
   WidgetMoveTo(14, 192, 48, 0, 60, -2);
   WidgetColorFade(14, PackColor(255, 224, 128, 0), HeadingGold, 30, false);
 }
@@ -256,18 +255,26 @@ void StartDayOpen() {
   WidgetSetSize(98, 200, 96);
   WidgetScale(98, 2, 1, 1, 1, 0, 30, -2);
   WidgetColorFade(98, PackColor(0, 0, 0, 0), PackColor(0, 0, 0, 192), 30, false);
-  WidgetCreate(99, 240, 220);
+  // Japanese puts the day before its words ("05 日目から..."); English after them
+  // ("Start on day 05"), the pair centred on the panel and the arrows over the day.
+  float dayX = 240, labelX = 256;
+  if (EnglishShown()) {
+    const int label = MeasureText(Tx(TextId::StartDayLabel).c_str(), 1.0f) + NarrowAdvance(1.0f);
+    labelX = static_cast<float>(320 - (label + 2 * NarrowAdvance(1.0f)) / 2);
+    dayX = labelX + static_cast<float>(label);
+  }
+  WidgetCreate(99, dayX, 220);
   Pulse(99);
-  WidgetCreate(100, 256, 220);
-  WidgetSetText(100, 0.0f, Sjis(" 日目からはじめる"));
+  WidgetCreate(100, labelX, 220);
+  WidgetSetText(100, 0.0f, TextId::StartDayLabel);
   WidgetColorFade(100, PackColor(255, 255, 255, 0), MenuWhite, 30, false);
-  WidgetCreate(101, 244, 196);
+  WidgetCreate(101, dayX + 4, 196);
   WidgetSetText(101, 0.0f, Sjis("▲"));
   WidgetColorFade(101, PackColor(0, 255, 0, 160), PackColor(255, 255, 255, 64), 20, true);
-  WidgetCreate(102, 244, 244);
+  WidgetCreate(102, dayX + 4, 244);
   WidgetSetText(102, 0.0f, Sjis("▼"));
   WidgetColorFade(102, PackColor(0, 255, 0, 160), PackColor(255, 255, 255, 64), 20, true);
-  WriteHelpLine(kStartDayHelp);
+  WriteHelpLine(TextId::HelpStartDay);
   WriteStartDay();
 }
 

@@ -8,6 +8,7 @@
 #include "files/ranking.h"
 #include "game/game.h"
 #include "input/input.h"
+#include "render/font.h"
 #include "sound/sound_effects.h"
 #include "title/screens.h"
 #include "title/title.h"
@@ -17,10 +18,12 @@ namespace nimbrel {
 namespace {
 
 enum RankingItem : int { ItemSwitchMode = 0, ItemBack = 1 };
-const char* const kRankingHelp[2] = {"表示するモードを切替えます。", "メインメニューに戻ります。"};
+constexpr TextId kRankingHelp[2] = {TextId::HelpRankingSwitch, TextId::HelpBackToMainMenu};
 
-const char* const kPlaceLabels[RankingRows] = {
-    "　１位", "　２位", "　３位", "　４位", "　５位", "　６位", "　７位", "　８位", "　９位", "１０位",
+constexpr TextId kPlaceLabels[RankingRows] = {
+    TextId::RankingPlace1, TextId::RankingPlace2, TextId::RankingPlace3, TextId::RankingPlace4,
+    TextId::RankingPlace5, TextId::RankingPlace6, TextId::RankingPlace7, TextId::RankingPlace8,
+    TextId::RankingPlace9, TextId::RankingPlace10,
 };
 
 constexpr uint32_t kArrowGone = 0x006CA0FF;  // HighlightColor, transparent
@@ -35,23 +38,26 @@ uint32_t RowColor(int row, int alpha) {
 
 // The format strings are CP932 too; '%' never occurs inside a two-byte character.
 template <typename... Args>
-std::string Format(const char* utf8Format, Args... args) {
-  const std::string format = Sjis(utf8Format);
+std::string Format(TextId id, Args... args) {
+  const std::string& format = Tx(id);
   char text[kWidgetTextSize];
   std::snprintf(text, sizeof text, format.c_str(), args...);
   return text;
 }
 
 std::string RowText(const RankingRow& row, int page) {
-  if (!(row.flags & RankingUsed)) return Format("%s　　　　－－－－－－ ｎｏ ｒｅｃｏｒｄ －－－－－－", "");
+  if (!(row.flags & RankingUsed)) return Format(TextId::RankingNoRecord, "");
   const ScoreRecord& r = row.record;
   if (page == 0) {
-    return Format("%s　%2d ～ %2d 日目 %9d pts　%2d コンボ　%2d チェイン", "", r.startDay, r.dayReached, r.score,
-                  r.maxCombo, r.maxChain);
+    return Format(TextId::RankingRowScores, "", r.startDay, r.dayReached, r.score, r.maxCombo, r.maxChain);
   }
-  std::string text = Format("%s%5d 体撃破　　", "", r.kills);
-  text = Format("%sプレイ時間 %3d 分 %02d 秒　　", text.c_str(), r.playFrames / 3600, (r.playFrames / 60) % 60);
-  return Format("%s%04d/%02d/%02d", text.c_str(), row.date.year, row.date.month, row.date.day);
+  std::string text = Format(TextId::RankingRowKills, "", r.kills);
+  text = Format(TextId::RankingRowTime, text.c_str(), r.playFrames / 3600, (r.playFrames / 60) % 60);
+  char date[64];
+  std::snprintf(date, sizeof date, "%04d/%02d/%02d", row.date.year, row.date.month, row.date.day);
+  text += date;
+  if (text.size() > kWidgetTextSize - 1) text.resize(kWidgetTextSize - 1);
+  return text;
 }
 
 const RankingRow* ShownTable() { return menuState.valueA == 0 ? ranking.normal : ranking.endless; }
@@ -95,6 +101,11 @@ void CreateGoldText(int w, float x, float y, const std::string& text, bool shown
   }
 }
 
+void CreateGoldText(int w, float x, float y, TextId text, bool shown) {
+  CreateGoldText(w, x, y, Tx(text), shown);
+  WidgetSetText(w, 0.0f, text);
+}
+
 // The arrow that leaves flashes out wide and flat; the one that remains swells in
 // and pulses.
 void SwapArrows(int leaving, int staying) {
@@ -136,25 +147,25 @@ void RankingOpen() {
   WidgetSetSize(71, 16, 48);
   Pulse(71);
 
-  CreateGoldText(72, 160, 48, Sjis("得点ランキング"), true);
-  CreateGoldText(73, 360, 48, Sjis("～通常モード～"), menuState.valueA == 0);
-  CreateGoldText(74, 336, 48, Sjis("～エンドレスモード～"), menuState.valueA == 1);
+  CreateGoldText(72, 160, 48, TextId::RankingHeading, true);
+  CreateGoldText(73, 360, 48, TextId::RankingNormal, menuState.valueA == 0);
+  CreateGoldText(74, 336, 48, TextId::RankingEndless, menuState.valueA == 1);
   CreateGoldText(75, 540, 48, "", true);
 
   for (int k = 0; k < RankingRows; ++k) {
     const float y = RowY(k);
     WidgetCreate(PlaceLabelWidget(k), 44, y);
-    WidgetSetText(PlaceLabelWidget(k), 0.0f, Sjis(kPlaceLabels[k]));
+    WidgetSetText(PlaceLabelWidget(k), 0.0f, kPlaceLabels[k]);
     WidgetColorFade(PlaceLabelWidget(k), RowColor(k, 0), RowColor(k, 255), 30, false);
     WidgetCreate(RowTextWidget(k), 100, y);
     WidgetColorFade(RowTextWidget(k), RowColor(k, 0), RowColor(k, 255), 30, false);
   }
 
-  WidgetCreate(96, 280, 336);
-  WidgetSetText(96, 0.0f, Sjis("モード切替"));
+  WidgetCreate(96, static_cast<float>(PlaceText(TextId::RankingSwitchMode, 280, TextAlign::Centre)), 336);
+  WidgetSetText(96, 0.0f, TextId::RankingSwitchMode);
   Pulse(96);
-  WidgetCreate(97, 296, 364);
-  WidgetSetText(97, 0.0f, Sjis("もどる"));
+  WidgetCreate(97, static_cast<float>(PlaceText(TextId::RankingBack, 296, TextAlign::Centre)), 364);
+  WidgetSetText(97, 0.0f, TextId::RankingBack);
   WidgetColorFade(97, PackColor(192, 192, 192, 0), ItemGrey, 30, false);
 
   WriteHelpLine(kRankingHelp[ItemSwitchMode]);

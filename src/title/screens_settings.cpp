@@ -7,6 +7,7 @@
 #include "files/settings.h"
 #include "game/game.h"
 #include "input/input.h"
+#include "render/font.h"
 #include "render/texture.h"
 #include "sound/music.h"
 #include "sound/sound_effects.h"
@@ -20,34 +21,34 @@ namespace {
 // ---- Button settings ----
 
 struct ButtonRow {
-  const char* label;
-  const char* help;
+  TextId label;
+  TextId help;
   float y;         // label row; the icon sits 10 pixels lower, centred
   int fadeFrames;  // slide and fade-in
 };
 
 // Rows 0-6 are the game actions in button-map order; label widget 21 + 2r, icon 22 + 2r.
 const ButtonRow kButtonRows[] = {
-    {"決定", "決定です。\n設定したいボタンを押してください。", 88, 30},
-    {"キャンセル", "キャンセルです。\n設定したいボタンを押してください。", 108, 34},
-    {"デモスキップ", "デモをスキップします。\n設定したいボタンを押してください。", 128, 38},
-    {"攻撃", "攻撃します。\n設定したいボタンを押してください。", 168, 42},
-    {"ジャンプ", "ジャンプします。\n設定したいボタンを押してください。", 188, 46},
-    {"怒髪天ボンバー", "怒髪天ボンバーを発動します。\n設定したいボタンを押してください。", 208, 50},
-    {"ポーズ", "ポーズします。\n設定したいボタンを押してください。", 228, 58},
+    {TextId::ButtonDecide, TextId::HelpButtonDecide, 88, 30},
+    {TextId::ButtonCancel, TextId::HelpButtonCancel, 108, 34},
+    {TextId::ButtonSkipDemo, TextId::HelpButtonSkipDemo, 128, 38},
+    {TextId::ButtonAttack, TextId::HelpButtonAttack, 168, 42},
+    {TextId::ButtonJump, TextId::HelpButtonJump, 188, 46},
+    {TextId::ButtonBomber, TextId::HelpButtonBomber, 208, 50},
+    {TextId::ButtonPause, TextId::HelpButtonPause, 228, 58},
 };
 constexpr int kButtonRowCount = 7;
 constexpr int kButtonItemReset = 7;
 constexpr int kButtonItemBack = 8;
-const char* const kButtonResetHelp = "初期状態に戻します。\nキャンセル以外のボタンを押すと実行されます。";
-const char* const kButtonBackHelp = "コンフィグメニューに戻ります。";
+constexpr TextId kButtonResetHelp = TextId::HelpButtonReset;
+constexpr TextId kButtonBackHelp = TextId::HelpButtonBack;
 // Delays of the rows' slide-out.
 const int kButtonRowCloseDelay[kButtonRowCount] = {0, 3, 6, 9, 12, 15, 21};
 
 int ButtonLabelWidget(int row) { return 21 + 2 * row; }
 int ButtonIconWidget(int row) { return 22 + 2 * row; }
 
-const char* ButtonHelp(int item) {
+TextId ButtonHelp(int item) {
   if (item < kButtonRowCount) return kButtonRows[item].help;
   return item == kButtonItemReset ? kButtonResetHelp : kButtonBackHelp;
 }
@@ -82,8 +83,8 @@ int PressedAssignableSlot(int except) {
 // ---- System settings ----
 
 struct SystemRow {
-  const char* label;
-  const char* help;
+  TextId label;
+  TextId help;
   float y;
   float valueX;
   int fadeFrames;
@@ -91,38 +92,33 @@ struct SystemRow {
 
 // Label widget 42 + 2r, value 43 + 2r.
 const SystemRow kSystemRows[] = {
-    {"難易度",
-     "難易度です。花の生命力や敵の出現パターン、夜の長さなどが変化します。\n"
-     "この設定はエンドレスモードには反映しません。",
-     88, 320, 30},
-    {"ビデオモード", "ビデオモードです。\nゲームを再起動した時に有効になります。", 136, 320, 34},
-    {"フレームスキップ", "処理落ちすると、画面を更新しません。", 160, 320, 38},
-    {"フレームバッファ",
-     "一部のエフェクトの視覚効果が変わります。ＰＣとの相性が非常に強いです。\n"
-     "ゲームを始めた時にメチャクチャ処理が遅くなる場合はオフにしてください。",
-     184, 320, 42},
-    {"ＢＧＭボリューム", "ＢＧＭのボリュームを設定します。", 232, 380, 46},
-    {"ＳＥボリューム", "ＳＥのボリュームを設定します。", 256, 380, 50},
+    {TextId::SystemDifficulty, TextId::HelpDifficulty, 88, 320, 30},
+    {TextId::SystemVideoMode, TextId::HelpVideoMode, 136, 320, 34},
+    {TextId::SystemFrameSkip, TextId::HelpFrameSkip, 160, 320, 38},
+    {TextId::SystemFrameBuffer, TextId::HelpFrameBuffer, 184, 320, 42},
+    {TextId::SystemMusicVolume, TextId::HelpMusicVolume, 232, 380, 46},
+    {TextId::SystemEffectVolume, TextId::HelpEffectVolume, 256, 380, 50},
 };
 constexpr int kSystemRowCount = 6;
 constexpr int kSystemItemReset = 6;
 constexpr int kSystemItemBack = 7;
-const char* const kSystemResetHelp = "はじめの状態に戻します。";
-const char* const kSystemBackHelp = "メインメニューに戻ります。";
+constexpr TextId kSystemResetHelp = TextId::HelpSystemReset;
+constexpr TextId kSystemBackHelp = TextId::HelpBackToMainMenu;
 const int kSystemRowCloseDelay[kSystemRowCount] = {0, 3, 6, 9, 12, 15};
 
-const char* const kDifficultyNames[] = {
-    "スーパーやさしい", "やさしい", "ふつう", "はげしい", "スーパーはげしい", "アンリミテッド",
+constexpr TextId kDifficultyNames[] = {
+    TextId::DifficultySuperEasy, TextId::DifficultyEasy,      TextId::DifficultyNormal,
+    TextId::DifficultyHard,      TextId::DifficultySuperHard, TextId::DifficultyUnlimited,
 };
-const char* const kVideoModeNames[] = {
-    "ウィンドウ 640x480",  "ウィンドウ 800x600",  "ウィンドウ 1024x768",
-    "ウィンドウ 1152x864", "ウィンドウ 1280x960", "フルスクリーン",
+constexpr TextId kVideoModeNames[] = {
+    TextId::VideoWindow640,  TextId::VideoWindow800,  TextId::VideoWindow1024,
+    TextId::VideoWindow1152, TextId::VideoWindow1280, TextId::VideoFullScreen,
 };
 
 int SystemLabelWidget(int row) { return 42 + 2 * row; }
 int SystemValueWidget(int row) { return 43 + 2 * row; }
 
-const char* SystemHelp(int item) {
+TextId SystemHelp(int item) {
   if (item < kSystemRowCount) return kSystemRows[item].help;
   return item == kSystemItemReset ? kSystemResetHelp : kSystemBackHelp;
 }
@@ -148,10 +144,10 @@ int BarWidth(float volume) { return static_cast<int>(volume * 150.0f); }
 void WriteSystemValues() {
   // A stored code outside the table leaves the text as it was.
   if (settings.difficulty >= 0 && settings.difficulty <= 5) {
-    WidgetSetText(SystemValueWidget(0), 0.0f, Sjis(kDifficultyNames[settings.difficulty]));
+    WidgetSetText(SystemValueWidget(0), 0.0f, kDifficultyNames[settings.difficulty]);
   }
   if (settings.windowSize >= 0 && settings.windowSize <= 5) {
-    WidgetSetText(SystemValueWidget(1), 0.0f, Sjis(kVideoModeNames[settings.windowSize]));
+    WidgetSetText(SystemValueWidget(1), 0.0f, kVideoModeNames[settings.windowSize]);
   }
   WidgetSetText(SystemValueWidget(2), 0.0f, (settings.configFlags & FlagFrameSkip) ? "ON" : "OFF");
   WidgetSetText(SystemValueWidget(3), 0.0f, (settings.configFlags & FlagNoFrameBuffer) ? "OFF" : "ON");
@@ -163,9 +159,9 @@ void WriteSystemValues() {
 
 // Creates a settings row's text widget at y 88, sliding to its row; unselected
 // rows fade in from transparent grey.
-void CreateSlidingText(int w, float x, float y, const char* utf8, int frames, bool selected) {
+void CreateSlidingText(int w, float x, float y, const std::string& text, int frames, bool selected) {
   WidgetCreate(w, x, 88);
-  WidgetSetText(w, 0.0f, Sjis(utf8));
+  WidgetSetText(w, 0.0f, text);
   WidgetMove(w, x, 88, x, y, 0, frames, -2);
   if (selected) {
     Pulse(w);
@@ -174,15 +170,21 @@ void CreateSlidingText(int w, float x, float y, const char* utf8, int frames, bo
   }
 }
 
-void CreateFadingText(int w, float x, float y, const char* utf8, int frames) {
-  WidgetCreate(w, x, y);
-  WidgetSetText(w, 0.0f, Sjis(utf8));
+void CreateSlidingText(int w, float x, float y, TextId text, int frames, bool selected) {
+  CreateSlidingText(w, x, y, Tx(text), frames, selected);
+  WidgetSetText(w, 0.0f, text);
+}
+
+// Japanese puts these at x; other languages keep the Japanese text's centre.
+void CreateFadingText(int w, float x, float y, TextId text, int frames) {
+  WidgetCreate(w, static_cast<float>(PlaceText(text, static_cast<int>(x), TextAlign::Centre)), y);
+  WidgetSetText(w, 0.0f, text);
   WidgetColorFade(w, PackColor(192, 192, 192, 0), ItemGrey, frames, false);
 }
 
 // Cursor over 0..last: up and down both apply in one frame, each with its help
 // line and sound. Returns the old cursor.
-int StepSettingsCursor(int last, const char* (*help)(int)) {
+int StepSettingsCursor(int last, TextId (*help)(int)) {
   const int old = menuState.cursor;
   if (SlotPressedOrRepeat(SlotUp)) {
     StepInt(&menuState.cursor, 0, last, -1, 1);
@@ -209,7 +211,7 @@ void GoBackToMenu() {
 void ButtonSettingsOpen() {
   menuState.cursor = 0;
   WidgetCreate(20, 192, 48);
-  WidgetSetText(20, 0.0f, Sjis("- ボタン設定 -"));
+  WidgetSetText(20, 0.0f, TextId::ButtonHeading);
   WidgetMoveTo(20, 320, 48, 0, 60, -2);
   WidgetColorFade(20, PackColor(255, 224, 128, 0), HeadingGold, 30, false);
   for (int row = 0; row < kButtonRowCount; ++row) {
@@ -224,8 +226,8 @@ void ButtonSettingsOpen() {
       WidgetColorFade(icon, PackColor(192, 192, 192, 0), ItemGrey, r.fadeFrames, false);
     }
   }
-  CreateFadingText(37, 288, 268, "初期設定", 62);
-  CreateFadingText(38, 304, 308, "戻る", 66);
+  CreateFadingText(37, 288, 268, TextId::SettingsReset, 62);
+  CreateFadingText(38, 304, 308, TextId::SettingsBack, 66);
   WriteHelpLine(ButtonHelp(0));
   SetButtonIcons();
 }
@@ -288,13 +290,13 @@ void ButtonSettingsClose() {
 void SystemSettingsOpen() {
   menuState.cursor = 0;
   WidgetCreate(39, 177, 48);
-  WidgetSetText(39, 0.0f, Sjis("- システム設定 -"));
+  WidgetSetText(39, 0.0f, TextId::SystemHeading);
   WidgetMoveTo(39, 305, 48, 0, 60, -2);
   WidgetColorFade(39, PackColor(255, 224, 128, 0), HeadingGold, 30, false);
   for (int row = 0; row < kSystemRowCount; ++row) {
     const SystemRow& r = kSystemRows[row];
     CreateSlidingText(SystemLabelWidget(row), 176, r.y, r.label, r.fadeFrames, row == 0);
-    CreateSlidingText(SystemValueWidget(row), r.valueX, r.y, "", r.fadeFrames, row == 0);
+    CreateSlidingText(SystemValueWidget(row), r.valueX, r.y, std::string(), r.fadeFrames, row == 0);
   }
   // The volume bars sit left-anchored on the two volume rows.
   const int barWidget[2] = {40, 41};
@@ -306,8 +308,8 @@ void SystemSettingsOpen() {
     WidgetMove(barWidget[b], 330, 88, 330, barY[b], 0, barFrames[b], -2);
     WidgetColorFade(barWidget[b], PackColor(0, 255, 0, 0), PackColor(0, 255, 0, 128), barFrames[b], false);
   }
-  CreateFadingText(54, 288, 304, "初期設定", 54);
-  CreateFadingText(55, 304, 352, "戻る", 54);
+  CreateFadingText(54, 288, 304, TextId::SettingsReset, 54);
+  CreateFadingText(55, 304, 352, TextId::SettingsBack, 54);
   WriteHelpLine(SystemHelp(0));
   WriteSystemValues();
 }
@@ -414,9 +416,11 @@ void ConfigPanelExit() {
 
 void SaveAndShowMessage() {
   const bool saved = SaveSettings(settings) == 1;
-  const float x = saved ? 500 : 420;
+  const TextId message = saved ? TextId::SaveDone : TextId::SaveFailed;
+  // Other languages keep the Japanese message's right edge.
+  const float x = static_cast<float>(PlaceText(message, saved ? 500 : 420, TextAlign::Right));
   WidgetCreate(103, x, 455);
-  WidgetSetText(103, 1.0f, Sjis(saved ? "セーブしました" : "セーブに失敗しました"));
+  WidgetSetText(103, 1.0f, message);
   WidgetColorFade(103, MenuWhite, saved ? PackColor(0, 255, 128, 255) : PackColor(255, 0, 0, 255), 60, false);
   // After 90 frames it slides off the bottom and goes when the slide ends.
   WidgetMove(103, x, 455, x, 480, 90, 30, -5);

@@ -177,7 +177,7 @@ void CreateHelpBar() {
   WidgetColorFade(12, PackColor(255, 255, 255, 0), MenuWhite, 30, false);
 }
 
-void WriteHelpLine(const char* utf8) { WidgetSetText(12, 1.2f, Sjis(utf8)); }
+void WriteHelpLine(TextId id) { WidgetSetText(12, 1.2f, id); }
 
 void CreateVersionText() {
   WidgetCreate(1, 540, 4);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/math.h"
+#include "files/texts.h"
 
 namespace nimbrel {
 
@@ -65,6 +66,7 @@ struct MenuWidget {
   int32_t width, height;      // before scaling; 0 in either draws no rectangle
   int32_t source[4];          // x, y, width, height in texels
   char text[kWidgetTextSize]; // CP932, zero-terminated
+  int32_t textId = -1;        // a TextId drawn in the language of the moment instead of text; -1 none
   float reveal;               // characters revealed, for DrawText
   float revealSpeed;
   float color[4];             // red, green, blue, alpha, 0..255
@@ -124,6 +126,8 @@ void WidgetSetPosition(int i, float x, float y);
 // Text is CP932; speed > 0 types it out at that many characters per frame.
 void WidgetSetText(int i, float speed, const char* text);
 inline void WidgetSetText(int i, float speed, const std::string& text) { WidgetSetText(i, speed, text.c_str()); }
+// A text of the tables: drawn in whatever language is current when it is drawn.
+void WidgetSetText(int i, float speed, TextId id);
 void WidgetMove(int i, float x0, float y0, float x1, float y1, int delay, int frames, int curve);
 void WidgetMoveTo(int i, float x1, float y1, int delay, int frames, int curve);
 void WidgetScale(int i, float sx0, float sy0, float sx1, float sy1, int delay, int frames, int curve);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/math.h"
+#include "files/texts.h"
 #include "render/font.h"
 #include "render/texture.h"
 #include "title/title.h"
@@ -113,6 +114,7 @@ void WidgetSetText(int i, float speed, const char* text) {
   if (n > kWidgetTextSize - 1) n = kWidgetTextSize - 1;
   if (n) std::memcpy(w->text, text, n);
   w->text[n] = '\0';
+  w->textId = -1;
   if (speed > 0.0f) {
     w->reveal = 0.0f;
     w->revealSpeed = speed;
@@ -120,6 +122,11 @@ void WidgetSetText(int i, float speed, const char* text) {
     w->reveal = 65535.0f;
     w->revealSpeed = 0.0f;
   }
+}
+
+void WidgetSetText(int i, float speed, TextId id) {
+  WidgetSetText(i, speed, Tx(id));
+  if (MenuWidget* w = Widget(i)) w->textId = static_cast<int32_t>(id);
 }
 
 void WidgetMove(int i, float x0, float y0, float x1, float y1, int delay, int frames, int curve) {
@@ -251,7 +258,8 @@ void DrawWidgets() {
     }
     // Text sits by its top-left corner at the position; the anchor is the rectangle's.
     if (w.flags & WidgetHasText) {
-      DrawText(w.text, static_cast<int>(x), static_cast<int>(y), 1.0f, 16, color, w.reveal);
+      const char* text = w.textId >= 0 ? Tx(static_cast<TextId>(w.textId)).c_str() : w.text;
+      DrawText(text, static_cast<int>(x), static_cast<int>(y), 1.0f, 16, color, w.reveal);
     }
   }
 }

@@ -49,6 +49,7 @@ AssetList MakeEffectMeshes();
 AssetList MakeStageSun();
 AssetList MakeStageModels();
 AssetList MakeStageTextures();
+AssetList MakeEnglishWords();  // the English variants of the words inside pictures
 
 // Pieces shared between the generators.
 AssetList MakeSunMesh();  // \Stage\00\SUN.X

@@ -70,6 +70,10 @@ TextBox DrawTextCentered(cairo_t* cr, const std::string& utf8, const std::string
 TextBox DrawTextFitted(cairo_t* cr, const std::string& utf8, const std::string& family, double pixels, bool bold,
                        double cx, double cy, double maxW, double maxH, Rgba fill, Rgba outline,
                        double outlineWidth);
+// The bold caption letters of the effect sheets: a rim and a two-colour fill,
+// shrunk to fit maxW x maxH, centred on (cx, cy).
+void DrawCaption(cairo_t* cr, const std::string& text, double cx, double cy, double size, double maxW, double maxH,
+                 Rgba top, Rgba bottom, double rim);
 // Fills the current path with a vertical gradient from top to bottom colour.
 void FillVertical(cairo_t* cr, double y0, double y1, Rgba top, Rgba bottom, bool preserve = false);
 

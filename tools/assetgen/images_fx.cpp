@@ -61,6 +61,11 @@ void Medallion(cairo_t* cr, double cx, double cy, double r, Rgba inner, Rgba out
 
 }  // namespace
 
+void DrawCaption(cairo_t* cr, const std::string& text, double cx, double cy, double size, double maxW, double maxH,
+                 Rgba top, Rgba bottom, double rim) {
+  Caption(cr, text, cx, cy, size, maxW, maxH, top, bottom, rim);
+}
+
 // ---------------------------------------------------------------------------
 // EFFECT01 (256x256):
 //   (0, 0, 32, 32)     solid white: bands, lines and the tiles of the game-over wipe

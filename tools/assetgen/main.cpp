@@ -132,7 +132,7 @@ int Main(int argc, char** argv) {
   tasks.push_back({Target::Sound, MakeSoundEffects, {}});
   for (auto make : {MakeFontSheets, MakeCommonImage, MakeTitleImages, MakeInterfaceImages, MakeEffectImages,
                     MakePlayerSheets, MakeEnemySheet, MakeEffectMeshes, MakeStageSun, MakeStageModels,
-                    MakeStageTextures}) {
+                    MakeStageTextures, MakeEnglishWords}) {
     tasks.push_back({Target::Image, make, {}});
   }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "app/shell.h"
 #include "common/bmp.h"
 #include "files/data_folders.h"
+#include "files/options.h"
 #include "game/game.h"
 #include "game/game_state_json.h"
 #include "player/player.h"
@@ -57,6 +59,10 @@ struct Options {
   bool reportStartUp = false;
   bool bot = false;
   BotOptions botOptions;
+  // The interface language: Japanese unless asked, so every test and digest
+  // stays as it was; none means as the game chooses it (the options file, or on
+  // a first start the environment).
+  std::optional<Language> language = Language::Japanese;
 };
 
 bool ParseNumber(const char* text, uint32_t* out) {
@@ -173,6 +179,22 @@ void AddHeadlessOptions(CommandLineTable& table, Options* o) {
                    }});
 }
 
+// --lang ja|en|auto.
+void AddLanguageOption(CommandLineTable& table, Options* o) {
+  table.push_back({"--lang", "ja|en|auto", "the interface language (default ja; auto: as the game chooses)",
+                   [o](const std::string& v, std::string* error) {
+                     Language language;
+                     if (v == "auto") {
+                       o->language.reset();
+                     } else if (ParseLanguage(v, language)) {
+                       o->language = language;
+                     } else {
+                       return *error = "--lang: expected ja, en or auto, got " + v, false;
+                     }
+                     return true;
+                   }});
+}
+
 bool ReadText(const std::string& path, std::string* text) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -280,6 +302,7 @@ int Run(int argc, char** argv) {
   CommonCommandLine common;
   AddCommonOptions(table, common);
   AddHeadlessOptions(table, &options);
+  AddLanguageOption(table, &options);
   if (int status = HandleCommandLine("nimbrel-headless", argc, argv, table, common); status >= 0) return status;
   std::string error;
   std::vector<ScriptedKey> script;
@@ -318,6 +341,12 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "nimbrel-headless: cannot enter the data folder %s: %s\n", dataDir.c_str(),
                  std::strerror(errno));
     return 2;
+  }
+
+  SetLanguageOverride(options.language);
+  if (!options.language) {
+    LoadOptions();
+    ChooseFirstLanguage();
   }
 
   FakeClock clock;
