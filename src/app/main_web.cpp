@@ -7,6 +7,7 @@
 
 #include "app/headless_state.h"
 #include "app/shell.h"
+#include "files/options.h"
 #include "files/settings.h"
 #include "files/whole_file.h"
 #include "platform/gl/gl_device.h"
@@ -117,6 +118,10 @@ int Start() {
   }
   RestoreKeptFiles();
   wholeFileReplacedHook = KeepReplacedFile;
+  // As the window does: the options beside the settings; a first start stores
+  // the language the environment asks for.
+  LoadOptions();
+  ChooseFirstLanguage();
   host = new WebHost();
   platform.clock = &host->clock;
   platform.keyboard = &host->keyboard;
