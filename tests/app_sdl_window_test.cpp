@@ -83,6 +83,36 @@ TEST(SdlWindowTest, EventsReachTheShellAsItsWindowMessages) {
   StopSdlVideo();
 }
 
+// A hidden or minimised window is not worth drawing into; shown again, it asks
+// for its picture once.
+TEST(SdlWindowTest, HiddenWindowsAreNotShownAndAskForARepaintWhenShownAgain) {
+  std::string error;
+  ASSERT_TRUE(StartSdlVideo(&error)) << error;
+  {
+    SdlWindow window;
+    ASSERT_TRUE(window.Create("test", false, 640, 480, &error)) << error;
+    EventLog handler;
+    bool quit = false;
+    int code = -1;
+    auto drain = [&] {
+      for (int i = 0; i < 1000 && window.PumpOne(handler, quit, code); ++i) {
+      }
+    };
+    drain();
+    window.TakeRepaint();
+    EXPECT_TRUE(window.Shown());
+    SDL_HideWindow(window.handle());
+    drain();
+    EXPECT_FALSE(window.Shown());
+    SDL_ShowWindow(window.handle());
+    drain();
+    EXPECT_TRUE(window.Shown());
+    EXPECT_TRUE(window.TakeRepaint());
+    EXPECT_FALSE(window.TakeRepaint());  // once
+  }
+  StopSdlVideo();
+}
+
 // The window class defaults to the game's own; a packager's choice is kept.
 TEST(SdlWindowTest, StartingVideoKeepsAPackagersWindowClass) {
   struct Case {

@@ -345,27 +345,42 @@ TEST_F(ShellTest, LeavingTheQuitSceneRepeatedlyIsHarmless) {
 class SleepWatchClock : public FakeClock {
  public:
   void Sleep(uint32_t ms) override {
-    sleeps.push_back({ms, PacerIdleMilliseconds()});
+    sleeps.push_back({ms * 1000, PacerIdleMilliseconds()});
     FakeClock::Sleep(ms);
   }
-  std::vector<std::pair<uint32_t, uint32_t>> sleeps;  // duration, ms the pacer found to wait
+  void SleepMicroseconds(uint32_t us) override {
+    sleeps.push_back({us, PacerIdleMilliseconds()});
+    FakeClock::SleepMicroseconds(us);
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> sleeps;  // microseconds, ms the pacer found to wait
 };
 
-TEST_F(ShellTest, TheLoopSleepsOnlyWhileTheNextFrameIsMoreThanTwoMillisecondsAway) {
-  SleepWatchClock clock;
-  clock.now = 5000;
-  clock.advancePerRead = 1;  // the clock runs on while the loop spins
-  platform.clock = &clock;
-  ResetFramePacer(60);
-  uint32_t due = NextFrameDueTime();
-  // The quit scene's first frame ends the loop.
-  SceneCode = SceneQuit;
-  EXPECT_EQ(RunMainLoop(), 0);
-  EXPECT_GE(clock.now, due);
-  ASSERT_FALSE(clock.sleeps.empty());
-  for (auto [ms, ahead] : clock.sleeps) {
-    EXPECT_EQ(ms, 1u);
-    EXPECT_GT(ahead, 2u);
+TEST_F(ShellTest, TheLoopSleepsUntilTheFrameIsDueWithoutSpinningOrOversleeping) {
+  // The clock moves only while the loop sleeps: a loop that spun would never get there.
+  for (uint32_t start : {5000u, 5007u, 5016u}) {
+    SCOPED_TRACE(start);
+    window_.events.clear();
+    SleepWatchClock clock;
+    clock.now = start;
+    platform.clock = &clock;
+    ResetFramePacer(60);
+    clock.Advance(1);  // the next frame is 15 or 16 ms away
+    uint32_t due = NextFrameDueTime();
+    SceneCode = SceneQuit;  // its first frame ends the loop
+    EXPECT_EQ(RunMainLoop(), 0);
+    EXPECT_EQ(clock.now, due);  // not a millisecond late
+    ASSERT_FALSE(clock.sleeps.empty());
+    int shortSleeps = 0;
+    for (auto [us, ahead] : clock.sleeps) {
+      EXPECT_GT(ahead, 0u);
+      if (us < 1000) {
+        ++shortSleeps;
+        EXPECT_EQ(ahead, 1u);  // only the last millisecond is slept in short steps
+      } else {
+        EXPECT_LT(us / 1000, ahead);  // a whole-millisecond sleep ends before the frame is due
+      }
+    }
+    EXPECT_LE(shortSleeps, 5);
   }
   platform.clock = &clock_;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/pac_archive.h"
+#include "assets_fixture.h"
 #include "common/math.h"
 #include "effects/effect3d.h"
 #include "enemy/enemy.h"
@@ -33,91 +35,8 @@
 namespace nimbrel {
 namespace {
 
+using namespace nimbrel::testing;
 namespace fs = std::filesystem;
-
-std::string MakeTempDir(const char* tag) {
-  std::string tmpl = (fs::temp_directory_path() / (std::string("nimbrel-assets-") + tag + "-XXXXXX")).string();
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  return ::mkdtemp(buf.data()) != nullptr ? std::string(buf.data()) : std::string();
-}
-
-// Runs the generator into dir/DATA; true when it succeeded.
-bool Generate(const std::string& dir) {
-  const std::string tool = std::string(NIMBREL_BINARY_DIR) + "/tools/assetgen/assetgen";
-  if (!fs::exists(tool)) {
-    ADD_FAILURE() << "the asset generator is not built: " << tool;
-    return false;
-  }
-  const std::string command = "'" + tool + "' '" + dir + "/DATA' > /dev/null";
-  return std::system(command.c_str()) == 0;
-}
-
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// Every file under a directory, relative and sorted.
-std::vector<std::string> ListFiles(const std::string& dir) {
-  std::vector<std::string> out;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.is_regular_file()) out.push_back(fs::relative(entry.path(), dir).string());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-// The recording device as the render device for one test, released afterwards so
-// no later test finds it.
-struct DeviceScope {
-  DeviceScope() { created = CreateRenderDevice(&device, false); }
-  ~DeviceScope() { ReleaseRenderDevice(); }
-  RecordingDevice device;
-  int created = 0;
-};
-
-// ctest runs every test in its own process, so the generated set is kept in the
-// build folder, one per build of the generator, and made only once: a fresh copy
-// is generated beside it and renamed into place, so parallel runs never see half a set.
-std::string SharedSet() {
-  const fs::path tool = fs::path(NIMBREL_BINARY_DIR) / "tools/assetgen/assetgen";
-  std::error_code ec;
-  const auto stamp = static_cast<unsigned long long>(fs::last_write_time(tool, ec).time_since_epoch().count());
-  if (ec) return {};
-  const fs::path root = fs::path(NIMBREL_BINARY_DIR) / "tests";
-  const fs::path dir = root / ("assetgen-" + std::to_string(stamp) + "-" + std::to_string(fs::file_size(tool, ec)));
-  if (fs::exists(dir / "DATA" / "done")) return dir.string();
-  for (const auto& old : fs::directory_iterator(root, ec)) {
-    if (old.path().filename().string().rfind("assetgen-", 0) == 0 && old.path() != dir) fs::remove_all(old.path(), ec);
-  }
-  const std::string fresh = (root / ("generating-" + std::to_string(::getpid()))).string();
-  fs::remove_all(fresh, ec);
-  fs::create_directories(fresh, ec);
-  if (!Generate(fresh)) return {};
-  std::ofstream(fs::path(fresh) / "DATA" / "done") << "ok\n";
-  fs::rename(fresh, dir, ec);
-  if (ec) fs::remove_all(fresh, ec);  // another run got there first; its set is the same
-  return fs::exists(dir / "DATA" / "done") ? dir.string() : std::string();
-}
-
-class AssetSetTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { dir_ = SharedSet(); }
-  void SetUp() override {
-    ASSERT_FALSE(dir_.empty()) << "the asset generator failed";
-    old_ = fs::current_path();
-    fs::current_path(dir_);  // the game's runtime folder: DATA/ under the working directory
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::current_path(old_, ec);
-  }
-
-  static std::string dir_;
-  fs::path old_;
-};
-std::string AssetSetTest::dir_;
 
 // The second run also finds a player's own sound archive in its DATA folder: it
 // must keep that file and write everything else exactly as the first run did.
@@ -128,8 +47,34 @@ TEST_F(AssetSetTest, GeneratingAgainGivesTheSameBytesAndKeepsAPlayersFiles) {
   const std::vector<uint8_t> players = {'Y', 'P', 'A', 'C', 'm', 'i', 'n', 'e'};
   std::ofstream(again + "/DATA/SE.pac", std::ios::binary).write(reinterpret_cast<const char*>(players.data()),
                                                                   static_cast<std::streamsize>(players.size()));
-  ASSERT_TRUE(Generate(again));
+  ASSERT_TRUE(Generate(again, "--loose '" + again + "/loose'"));
   EXPECT_EQ(ReadAll(again + "/DATA/SE.pac"), players);
+
+  // --loose wrote every entry of the archives and every track as a plain file
+  // with the same bytes, laid out as the game's loose overrides.
+  size_t entries = 0;
+  for (const char* archiveName : {"Image", "SE"}) {
+    const std::string pacPath = dir_ + "/DATA/" + archiveName + ".pac";
+    const std::vector<uint8_t> pac = ReadAll(pacPath);
+    PacArchive archive(pacPath);
+    ASSERT_TRUE(archive.IsOpen());
+    for (const PacEntry& e : archive.Entries()) {
+      std::string relative = std::string(archiveName) + e.name;
+      std::replace(relative.begin(), relative.end(), '\\', '/');
+      ASSERT_LE(size_t(e.offset) + e.size, pac.size());
+      const std::vector<uint8_t> packed(pac.begin() + e.offset, pac.begin() + e.offset + e.size);
+      EXPECT_TRUE(ReadAll(again + "/loose/" + relative) == packed) << relative << " is not loose";
+      ++entries;
+    }
+  }
+  for (int track = 0; track <= 6; ++track) {
+    for (const char* ext : {".OGG", ".OGG.sli"}) {
+      const std::string name = "BGM/00" + std::to_string(track) + ext;
+      EXPECT_TRUE(ReadAll(again + "/loose/" + name) == ReadAll(dir_ + "/DATA/" + name)) << name;
+      ++entries;
+    }
+  }
+  EXPECT_EQ(ListFiles(again + "/loose").size(), entries);
 
   std::vector<std::string> first = ListFiles(dir_ + "/DATA");
   first.erase(std::remove(first.begin(), first.end(), "done"), first.end());
@@ -220,7 +165,7 @@ TEST_F(AssetSetTest, FloorsCarryTheCharacters) {
       {9, 0.0f, 8.0f, 3.9f},  {9, 3.0f, 4.0f, 3.0f},  {9, -5.0f, 1.4f, 0.0f}, {9, 6.3f, 2.0f, 1.5f},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "slot " << c.slot << " x " << c.x << " y " << c.y);
+    SCOPED_TRACE(::testing::Message() << "slot " << c.slot << " x " << c.x << " y " << c.y);
     ASSERT_NE(stageModels[c.slot], nullptr);
     Vec3 hit{}, origin{c.x, c.y, 0.0f}, down{0.0f, -1.0f, 0.0f};
     float distance = 10000.0f;
@@ -289,10 +234,10 @@ TEST_F(AssetSetTest, EverySoundAndTrackLoads) {
     SCOPED_TRACE(path);
     MusicStream* stream = PlayMusic(path);
     ASSERT_NE(stream, nullptr);
-    // The loop file names a loop of 30 to 90 seconds that the file covers.
+    // The loop file names a loop of 30 seconds to three minutes that the file covers.
     const double seconds = double(stream->loopEnd - stream->loopStart) / stream->rate;
     EXPECT_GE(seconds, 30.0);
-    EXPECT_LE(seconds, 90.0);
+    EXPECT_LE(seconds, 180.0);
     EXPECT_EQ(StopMusic(stream), 1);
   }
   StopAllMusic();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +99,49 @@ TEST_F(HeadlessRunTest, SameSeedSameDigestOnEveryRun) {
   EXPECT_NE(digest("--frames 90 --seed 8 --video null"), a);
 }
 
+// One line per drawn frame; frames of a minimised window are not drawn, and
+// neither minimising nor the present target changes the game.
+TEST_F(HeadlessRunTest, FrameTimesListEveryDrawnFrameAndMinimisingKeepsTheGame) {
+  auto run = [&](const std::string& args) {
+    RunResult r = Run("--frames 500 --bot normal " + args);
+    EXPECT_EQ(r.status, 0) << args << "\n" << r.output;
+    std::string last = LastLine(r.output);
+    size_t at = last.find("digest=");
+    return at == std::string::npos ? std::string() : last.substr(at + 7, 16);
+  };
+  const std::string digest = run("--frame-times all.txt");
+  ASSERT_EQ(digest.size(), 16u);
+  EXPECT_EQ(run("--frame-times hidden.txt --minimise 300:150 --window 1024x768"), digest);
+  EXPECT_EQ(run("--video null"), digest);
+
+  auto frames = [&](const std::string& file) {
+    std::istringstream in(Read(file));
+    std::vector<uint32_t> drawn;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      std::vector<std::string> f;
+      for (std::string w; fields >> w;) f.push_back(w);
+      EXPECT_EQ(f.size(), 16u) << line;
+      if (f.size() != 16) continue;
+      drawn.push_back(static_cast<uint32_t>(std::stoul(f[0])));
+      EXPECT_TRUE(f[1] == "title" || f[1] == "game") << line;
+      EXPECT_GE(std::stod(f[10]), 0.0) << line;  // draw wall time
+      if (f[15] == "0") {
+        EXPECT_GT(std::stoul(f[13]), 0u) << line;  // a drawn frame made draw calls
+      }
+    }
+    return drawn;
+  };
+  const std::vector<uint32_t> all = frames("all.txt"), hidden = frames("hidden.txt");
+  ASSERT_EQ(all.size(), 500u);
+  for (uint32_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], i);
+  ASSERT_EQ(hidden.size(), 350u);
+  EXPECT_EQ(hidden[299], 299u);
+  EXPECT_EQ(hidden[300], 450u);  // drawing resumes on the first frame shown again
+}
+
 TEST_F(HeadlessRunTest, ScriptedEscapeInTheTitleEndsTheRunEarly) {
   Write("keys.txt", "# quit from the title\n30 ESCAPE 1\n");
   RunResult r = Run("--frames 600 --input keys.txt --state s.json --video null");
@@ -123,6 +167,9 @@ TEST_F(HeadlessRunTest, BadArgumentsAndScriptsAreRefusedClearly) {
       {"--data /nonexistent/nimbrel", "cannot enter the data folder"},
       {"--data ''", "--data: the folder name is empty"},
       {"--colour", "unknown option --colour"},
+      {"--window 1920", "WIDTHxHEIGHT"},
+      {"--window 0x600", "WIDTHxHEIGHT"},
+      {"--minimise 5", "FRAME:COUNT"},
   };
   for (const Case& c : cases) {
     RunResult r = Run(c.args);

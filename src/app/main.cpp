@@ -16,6 +16,7 @@
 #include "platform/sdl/sdl_controller.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_window.h"
+#include "render/repeat_skip.h"
 #include "sound/audio_mixer.h"
 
 #ifndef NIMBREL_INSTALL_DATA_RELATIVE
@@ -37,9 +38,12 @@ class GameHost : public ShellHost {
   }
 
   bool CreateGraphicsDevice(std::string* error) override {
-    device = CreateGLDevice(window.handle(), error);
+    std::unique_ptr<gfx::Device> real = CreateGLDevice(window.handle(), error);
+    if (!real) return false;
+    // Frames that would show the picture already on screen are left out.
+    device = std::make_unique<RepeatSkipDevice>(std::move(real));
     platform.device = device.get();
-    return device != nullptr;
+    return true;
   }
 
   uint32_t RandomSeed() override { return clock.Milliseconds(); }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/debug_overlay.h"
+#include "app/frame_watch.h"
 #include "app/replay.h"
 #include "common/math.h"
 #include "files/texts.h"
@@ -179,6 +180,8 @@ void ChangeScene() {
 void FrameDraw() {
   if (framePacer.SkipDraw) return;
   ReplayBeforeDraw();
+  FollowWindowVisibility();
+  const uint64_t drawStart = platform.clock->PerformanceCounter();
   gfx::Device* device = GetDevice();
   if (device) device->BeginScene();
   switch (SceneCode) {
@@ -216,6 +219,7 @@ void FrameDraw() {
   DrawDebugOverlay();
   // A lost picture gets the device reset; the next frame simply tries again.
   if (device && !device->Present()) device->Reset();
+  NoteFrameDrawTime(platform.clock->PerformanceCounter() - drawStart, platform.clock->PerformanceFrequency());
 }
 
 void LeaveScene() {
@@ -360,8 +364,7 @@ int RunMainLoop() {
     int exitCode = 0;
     LoopPass pass = MainLoopPass(&exitCode);
     if (pass == LoopPass::Quit) return exitCode;
-    // Yield the core while the next frame is more than 2 ms away.
-    if (pass == LoopPass::Idle && PacerIdleMilliseconds() > 2) platform.clock->Sleep(1);
+    if (pass == LoopPass::Idle) WaitForNextFrame();
   }
 }
 

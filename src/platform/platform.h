@@ -42,6 +42,8 @@ class Clock {
   virtual uint64_t PerformanceCounter() = 0;
   virtual uint64_t PerformanceFrequency() = 0;
   virtual void Sleep(uint32_t ms) = 0;
+  // A sleep shorter than a millisecond (the last stretch before a frame is due).
+  virtual void SleepMicroseconds(uint32_t us) { Sleep((us + 999) / 1000); }
 };
 
 // The keyboard by virtual-key code, and whether the game window has the focus
@@ -95,6 +97,10 @@ class Window {
   virtual void PostQuit(int exitCode) = 0;
   virtual void Close() = 0;  // asks the window to close; destruction follows via the pump
   virtual void MessageBox(const std::string& title, const std::string& text) = 0;
+  // False while the window is minimised or hidden: nothing drawn would be seen.
+  virtual bool Shown() { return true; }
+  // True once after the window's picture was lost or uncovered (it must be presented again).
+  virtual bool TakeRepaint() { return false; }
 };
 
 // One line of debug output, to stderr, prefixed "nimbrel:".

@@ -399,7 +399,7 @@ void SoftwareMixer::AdvanceVirtual(uint32_t ms, std::vector<int16_t>* capture) {
   while (ms > 0) {
     const uint32_t stepMs = std::min(ms, kVirtualStepMs);
     ms -= stepMs;
-    WaitQuiescent();
+    if (lockstep_) WaitQuiescent();
     uint32_t frames = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -421,7 +421,7 @@ void SoftwareMixer::AdvanceVirtual(uint32_t ms, std::vector<int16_t>* capture) {
       if (e->waiting_ && virtualMs_ >= e->deadlineMs_) e->wake_.notify_all();
     }
   }
-  WaitQuiescent();
+  if (lockstep_) WaitQuiescent();
 }
 
 }  // namespace nimbrel

@@ -106,6 +106,10 @@ class SoftwareMixer : public AudioDevice, public AudioSource {
   // 10 ms into `capture` (when given) and letting the workers settle around each.
   void AdvanceVirtual(uint32_t ms, std::vector<int16_t>* capture);
   uint64_t VirtualMilliseconds();
+  // Off: the virtual clock moves on without waiting for the workers to settle, so
+  // they decode at their own pace and what is mixed may differ from run to run
+  // (nothing the game keeps depends on it).
+  void SetVirtualLockstep(bool on) { lockstep_ = on; }
 
  public:
   // Virtual clock: every SetVolume so far (the first 4096), with its buffer.
@@ -120,6 +124,7 @@ class SoftwareMixer : public AudioDevice, public AudioSource {
  private:
   friend class MixerEvents;
   friend class MixerBuffer;
+  bool lockstep_ = true;
   void WaitQuiescent();
   bool QuiescentLocked() const;
 

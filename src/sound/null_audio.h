@@ -19,6 +19,7 @@ class NullAudio final : public SoftwareMixer {
   // as the clock passes them; returns once every worker has settled.
   void Advance(uint32_t ms) { AdvanceVirtual(ms, capture ? &output : nullptr); }
   uint64_t Milliseconds() { return VirtualMilliseconds(); }
+  using SoftwareMixer::SetVirtualLockstep;
 
   bool Open(const AudioFormat& primary) override { return !failOpen && SoftwareMixer::Open(primary); }
 

@@ -94,16 +94,33 @@ AssetList MakeEffectImages() {
     Caption(cr, "DAY", 32, 64, 40, 52, 40, Hex(0xFFF6A0), Hex(0xFF8A3A), 7);
     RadialGlow(cr, 128, 64, 32, Hex(0xFFFFFF, 1.0), 1.2);
     const char* ready[5] = {"R", "E", "A", "D", "Y"};
-    for (int k = 0; k < 5; ++k) Caption(cr, ready[k], 32.0 * k + 16, 112, 28, 27, 27, Hex(0xFFFFFF), Hex(0x8AD8FF), 5);
-    Caption(cr, "GO!", 64, 160, 56, 120, 56, Hex(0xFFF6A0), Hex(0xFF5A7A), 9);
-    Caption(cr, "FINISH!", 192, 144, 26, 120, 28, Hex(0xFFFFFF), Hex(0xFFC040), 6);
+    for (int k = 0; k < 5; ++k) Caption(cr, ready[k], 32.0 * k + 16, 112, 28, 23, 23, Hex(0xFFFFFF), Hex(0x8AD8FF), 5);
+    Caption(cr, "GO!", 64, 160, 56, 116, 50, Hex(0xFFF6A0), Hex(0xFF5A7A), 9);
+    // The "!" is drawn by hand: the font's, under a rim, closes the gap between
+    // its stroke and its dot and reads as an "I".
+    Caption(cr, "FINISH", 180, 144, 26, 100, 26, Hex(0xFFFFFF), Hex(0xFFC040), 3.5);
+    cairo_new_path(cr);
+    cairo_move_to(cr, 233, 132);
+    cairo_line_to(cr, 240, 132);
+    cairo_line_to(cr, 238, 149);
+    cairo_line_to(cr, 235, 149);
+    cairo_close_path(cr);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 236.5, 153.5, 2.6, 0, 2 * M_PI);
+    SetColor(cr, kRim);
+    cairo_set_line_width(cr, 3.5);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke_preserve(cr);
+    SetColor(cr, Hex(0xFFE08A));
+    cairo_fill(cr);
     Caption(cr, "CHAIN", 168, 176, 22, 76, 26, Hex(0xFFFFFF), Hex(0x8AD8FF), 5);
     for (int d = 0; d < 10; ++d) {
       // each digit keeps inside its own 24-pixel cell, rim included
       cairo_save(cr);
       cairo_rectangle(cr, 24.0 * d, 192, 24, 48);
       cairo_clip(cr);
-      Caption(cr, std::string(1, static_cast<char>('0' + d)), 24.0 * d + 12, 216, 31, 100, 100, Hex(0xFFFFFF),
+      // fitted with the rim's half-width (2.5) and over a pixel to spare on each side
+      Caption(cr, std::string(1, static_cast<char>('0' + d)), 24.0 * d + 12, 216, 31, 16, 40, Hex(0xFFFFFF),
               Hex(0xFFD040), 5);
       cairo_restore(cr);
     }

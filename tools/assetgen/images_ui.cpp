@@ -70,8 +70,10 @@ AssetList MakeFontSheets() {
     cairo_clip(cr);
     cairo_new_path(cr);
     TextPath(cr, utf8, kFontMono, size, bold, x, y);
+    // a rim two pixels wide: the tally of the all-clear screen, pale text over a
+    // pale fade, reads by its rim alone
     SetColor(cr, kShadow);
-    cairo_set_line_width(cr, 2.6);
+    cairo_set_line_width(cr, 4.0);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke_preserve(cr);
     SetColor(cr, kInk);
@@ -320,7 +322,7 @@ void Banner(cairo_t* cr, double x, double y, double w, double h) {
   cairo_new_path(cr);
   cairo_move_to(cr, x + 14, y + 3);
   cairo_line_to(cr, x + w - 2, y + 3);
-  cairo_line_to(cr, x + w - 14, y + h / 2);
+  cairo_line_to(cr, x + w - 8, y + h / 2);
   cairo_line_to(cr, x + w - 2, y + h - 3);
   cairo_line_to(cr, x + 14, y + h - 3);
   cairo_arc_negative(cr, x + 14, y + h / 2, h / 2 - 3, M_PI / 2, -M_PI / 2);
@@ -417,7 +419,9 @@ AssetList MakeInterfaceImages() {
     RoundedRect(cr, 2, 196, 188, 24, 10);
     SetColor(cr, Hex(0x000000, 0.3));
     cairo_fill(cr);
-    DrawTextFitted(cr, "SCORE", kFontSans, 13, true, 36, 206, 56, 12, Hex(0xFFE27A), Hex(0x1A1E48), 2.6);
+    // the label sits between the tip of the mirrored banner's tail (plate x 30)
+    // and the first digit (x 70)
+    DrawTextFitted(cr, "SCORE", kFontSans, 13, true, 50, 206, 36, 12, Hex(0xFFE27A), Hex(0x1A1E48), 2.2);
     // the word after the day number
     // drawn at x 72: the digits end at 86 and the mode text starts at 128
     DrawTextFitted(cr, "日目", kFontSans, 15, true, 192 + 32, 208, 30, 16, Hex(0xFFFFFF), Hex(0x102050), 3.0);
@@ -460,12 +464,17 @@ AssetList MakeInterfaceImages() {
       SetColor(cr, Hex(0xFFF6C0));
       cairo_fill(cr);
     }
+    // the crescent: the moon's disc less its shadowed part, so the sky shows
+    // through the bite
+    cairo_save(cr);
     cairo_arc(cr, 560, 80, 38, 0, 2 * M_PI);
+    cairo_clip(cr);
+    cairo_rectangle(cr, 0, 0, 640, 480);
+    cairo_arc(cr, 576, 70, 34, 0, 2 * M_PI);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     SetColor(cr, Hex(0xFFF4C8));
     cairo_fill(cr);
-    cairo_arc(cr, 576, 70, 34, 0, 2 * M_PI);
-    SetColor(cr, Hex(0x0C1440));
-    cairo_fill(cr);
+    cairo_restore(cr);
     cairo_new_path(cr);
     cairo_move_to(cr, 0, 480);
     for (int x = 0; x <= 640; x += 8) cairo_line_to(cr, x, 380 - 30 * std::sin(x * 0.006 + 0.4));

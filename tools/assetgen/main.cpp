@@ -2,10 +2,12 @@
 // assetgen --icons DIR
 //
 // Writes OUTPUT_DIR/Image.pac, OUTPUT_DIR/SE.pac and OUTPUT_DIR/BGM/000.OGG ..
-// 006.OGG with their .sli loop files. The pieces are generated on worker threads
+// 006.OGG with their .sli loop files; with --loose, every entry also as a plain
+// file under DIR. The pieces are generated on worker threads
 // and put together in a fixed order, so the bytes never depend on scheduling.
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -165,6 +167,33 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "assetgen: cannot create %s/BGM\n", out.c_str());
     return 1;
   }
+  // --loose: every entry also as a plain file, laid out as the game's loose
+  // overrides are (DIR/Image/2D/FONT01.PNG, DIR/SE/SELECT.WAV, DIR/BGM/000.OGG).
+  if (!loose.empty()) {
+    size_t written = 0;
+    auto writeLoose = [&](const std::string& relative, const std::vector<uint8_t>& data) {
+      std::string path = loose + "/" + relative;
+      std::replace(path.begin(), path.end(), '\\', '/');
+      const size_t slash = path.rfind('/');
+      if (!MakeDirectories(path.substr(0, slash)) || !WriteWholeFileAtomic(path, data.data(), data.size())) {
+        std::fprintf(stderr, "assetgen: cannot write %s\n", path.c_str());
+        return false;
+      }
+      ++written;
+      return true;
+    };
+    for (const PacEntryData& e : image) {
+      if (!writeLoose("Image" + e.name, e.data)) return 1;
+    }
+    for (const PacEntryData& e : sound) {
+      if (!writeLoose("SE" + e.name, e.data)) return 1;
+    }
+    for (const AssetFile& f : music) {
+      if (!writeLoose(f.name, f.data)) return 1;
+    }
+    std::printf("assetgen: %zu loose files in %s\n", written, loose.c_str());
+  }
+
   std::vector<uint8_t> imagePac, soundPac;
   if (!BuildPacArchive(image, imagePac) || !BuildPacArchive(sound, soundPac)) {
     std::fprintf(stderr, "assetgen: an archive entry name is too long\n");

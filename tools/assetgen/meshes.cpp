@@ -194,7 +194,7 @@ void GlowTexture(Canvas& canvas, double core) {
   for (int y = 0; y < canvas.height(); ++y) {
     for (int x = 0; x < canvas.width(); ++x) {
       const double n = TileFbm(x / 16.0, y / 16.0, 4, 4, 3, 3);
-      const double a = std::clamp(core * (0.75 + 0.5 * n), 0.0, 1.0);
+      const double a = std::clamp(core * (0.22 + 0.38 * n), 0.0, 1.0);  // light, not a solid shell
       const uint32_t v = static_cast<uint32_t>(a * 255 + 0.5);
       px[y * stride + x] = (v << 24) | (v << 16) | (v << 8) | v;
     }
@@ -328,7 +328,7 @@ MeshBuilder GlowBall(double radius, uint32_t outer, uint32_t inner) {
     const Rgba base = Mix(Hex(outer), Hex(inner), k / 3.0);
     const Rgba c{base.r * light[k], base.g * light[k], base.b * light[k], 1.0};
     const int mat = m.AddMaterial({c, k == 3 ? "texture/CORE.PNG" : "texture/GLOW.PNG", 0});
-    m.Sphere({0, 0, 0}, radius * radii[k], 14, 9, mat, false);
+    m.Sphere({0, 0, 0}, radius * radii[k], 8, 5, mat, false);
   }
   return m;
 }
@@ -467,23 +467,25 @@ double Terrain(double x, double z, uint32_t seed) {
 }
 
 void AddTree(MeshBuilder& m, V3 base, double h, int crownMat, int trunkMat) {
-  m.Cylinder(base, h * 0.06, h * 0.04, h * 0.55, 6, trunkMat);
-  m.Sphere(base + V3{0, h * 0.65, 0}, h * 0.32, 8, 6, crownMat, false);
-  m.Sphere(base + V3{h * 0.18, h * 0.52, -h * 0.05}, h * 0.22, 7, 5, crownMat, false);
-  m.Sphere(base + V3{-h * 0.2, h * 0.55, h * 0.05}, h * 0.24, 7, 5, crownMat, false);
+  m.Cylinder(base, h * 0.06, h * 0.04, h * 0.55, 5, trunkMat);
+  m.Sphere(base + V3{0, h * 0.65, 0}, h * 0.32, 7, 5, crownMat, false);
+  m.Sphere(base + V3{h * 0.18, h * 0.52, -h * 0.05}, h * 0.22, 6, 4, crownMat, false);
+  m.Sphere(base + V3{-h * 0.2, h * 0.55, h * 0.05}, h * 0.24, 6, 4, crownMat, false);
 }
 
 void AddBush(MeshBuilder& m, V3 base, double h, int mat) {
-  m.Sphere(base + V3{0, h * 0.45, 0}, h * 0.55, 8, 5, mat, false);
-  m.Sphere(base + V3{h * 0.5, h * 0.3, 0.1}, h * 0.4, 7, 4, mat, false);
+  m.Sphere(base + V3{0, h * 0.45, 0}, h * 0.55, 7, 4, mat, false);
+  m.Sphere(base + V3{h * 0.5, h * 0.3, 0.1}, h * 0.4, 6, 4, mat, false);
 }
 
-// A low meadow flower: a stalk and a flat star of petals facing the camera.
+// A low meadow flower: a stalk and a flat star of petals facing the camera. Only
+// its face is built: the camera never sees one from behind, and the turned copies
+// of the stage lie under the meadow.
 void AddBloom(MeshBuilder& m, V3 base, double h, double r, int stemMat, int petalMat, int heartMat) {
   m.Cylinder(base, 0.03, 0.02, h, 4, stemMat);
   const V3 c = base + V3{0, h, -0.02};
   const int petals = 6;
-  for (int side = 0; side < 2; ++side) {
+  for (int side = 0; side < 1; ++side) {
     const V3 n{0, 0, side == 0 ? -1.0 : 1.0};
     const int centre = m.Vertex(c, n, 0.5, 0.5);
     for (int i = 0; i < petals; ++i) {
@@ -546,7 +548,10 @@ void AddGuardedFlower(MeshBuilder& m, int stemMat, int leafMat, int petalMat, in
 // A giant leaf on a stalk: its flat top is the raised floor at height y.
 void AddLeafPad(MeshBuilder& m, const Pad& pad, int stemMat, int leafMat) {
   const double xc = (pad.x0 + pad.x1) / 2, hw = (pad.x1 - pad.x0) / 2 + 0.25;
-  m.Cylinder({xc, 0, 0.35}, 0.11, 0.08, pad.y - 0.05, 6, stemMat);
+  // A pad over the flower (root z 0.7) is rooted behind it, at the back of the
+  // leaf, so its stalk never stands in front of the flower's head.
+  const double stalkZ = std::fabs(xc) < 1.2 ? 0.95 : 0.35;
+  m.Cylinder({xc, 0, stalkZ}, 0.11, 0.08, pad.y - 0.05, 6, stemMat);
   const int n = 20;
   const double depth = 0.9, thick = 0.14;
   for (int face = 0; face < 2; ++face) {
@@ -608,7 +613,7 @@ MeshBuilder StageSet(int set) {
   }
   // the meadow: flat near the line, rolling hills further back
   {
-    const int nx = 40, nz = 28;
+    const int nx = 24, nz = 16;
     const double x0 = -90, x1 = 90, z1 = 70;
     auto zAt = [&](int j) { return z1 * std::pow(double(j) / nz, 1.6); };
     const int base = static_cast<int>(m.VertexCount());

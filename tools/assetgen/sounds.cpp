@@ -1,11 +1,13 @@
 // The 23 sound effects, synthesised: 16-bit PCM mono WAVs at 22050 Hz.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "assetgen.h"
+#include "loudness.h"
 #include "wav.h"
 
 namespace nimbrel::assetgen {
@@ -45,20 +47,24 @@ void Tone(Buffer& b, double start, double len, double f0, double f1, double amp,
   }
 }
 
-// Filtered noise: a state-variable band-pass whose centre glides from c0 to c1.
+// Filtered noise: a band-pass whose centre glides from c0 to c1. The filter is
+// the trapezoidal (zero-delay feedback) state-variable form, stable at every
+// centre up to the Nyquist limit and at every q; its band output peaks at q.
 void Noise(Buffer& b, double start, double len, double c0, double c1, double q, double amp, double attack,
            double decay, uint32_t seed) {
   Rng rng(seed);
-  double low = 0, band = 0;
+  double ic1 = 0, ic2 = 0;
+  const double k = 1 / q;
   const size_t s0 = static_cast<size_t>(start * kRate), n = static_cast<size_t>(len * kRate);
   for (size_t i = 0; i < n && s0 + i < b.size(); ++i) {
     const double t = T(i), c = c0 * std::pow(c1 / c0, t / len);
-    const double f = 2 * std::sin(M_PI * std::min(c, kRate * 0.45) / kRate);
+    const double g = std::tan(M_PI * std::min(c, kRate * 0.45) / kRate);
+    const double a1 = 1 / (1 + g * (g + k)), a2 = g * a1, a3 = g * a2;
     const double x = rng.Range(-1, 1);
-    low += f * band;
-    const double high = x - low - band / q;
-    band += f * high;
-    b[s0 + i] += amp * Env(t, attack, decay) * band;
+    const double v3 = x - ic2, v1 = a1 * ic1 + a2 * v3, v2 = ic2 + a2 * ic1 + a3 * v3;
+    ic1 = 2 * v1 - ic1;
+    ic2 = 2 * v2 - ic2;
+    b[s0 + i] += amp * Env(t, attack, decay) * v1;
   }
 }
 
@@ -72,13 +78,27 @@ void Bell(Buffer& b, double start, double len, double f, double ratio, double in
   }
 }
 
-AssetFile Finish(const std::string& name, Buffer b, double peak = 0.85) {
-  double top = 1e-9;
-  for (double v : b) top = std::max(top, std::fabs(v));
+// Every effect is mastered to one loudness (the loudest 400 ms of it, K-weighted),
+// `offset` LU above or below it, with its peaks kept at or below kPeakCeiling so
+// an effect over the music leaves headroom. A buffer that is not finite or has run
+// away (a filter out of its range) comes out empty, and the generator fails.
+constexpr double kEffectLoudness = -21.0;  // LUFS
+constexpr double kPeakCeiling = 0.45;      // -7 dBFS
+
+AssetFile Finish(const std::string& name, const Buffer& b, double offset = 0) {
+  double top = 0;
+  for (double v : b) top = std::isfinite(v) ? std::max(top, std::fabs(v)) : 1e300;
+  if (b.empty() || top > 64 || top <= 0) {
+    std::fprintf(stderr, "assetgen: sound %s is out of range (peak %g)\n", name.c_str(), top);
+    return {"\\" + name + ".WAV", {}};
+  }
+  std::vector<float> mono(b.begin(), b.end());
+  const double loudness = MomentaryMaxLoudness(mono, kRate);
+  const double gain = std::min(std::pow(10.0, (kEffectLoudness + offset - loudness) / 20), kPeakCeiling / top);
   std::vector<int16_t> pcm(b.size());
   const size_t fade = std::min<size_t>(b.size(), 64);
   for (size_t i = 0; i < b.size(); ++i) {
-    double v = b[i] / top * peak;
+    double v = b[i] * gain;
     if (i >= b.size() - fade) v *= double(b.size() - i) / fade;  // no click at the end
     pcm[i] = static_cast<int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32767));
   }
@@ -92,28 +112,50 @@ AssetList MakeSoundEffects() {
   {  // SELECT: a light blip for the cursor
     Buffer b = Make(0.09);
     Tone(b, 0, 0.09, 1320, 1760, 1, 0.002, 0.03, 2, 0.3);
-    out.push_back(Finish("SELECT", b, 0.6));
+    out.push_back(Finish("SELECT", b, -3));
   }
   {  // DECIDE: two chiming notes rising
     Buffer b = Make(0.42);
     Bell(b, 0, 0.42, 1318.5, 2.0, 1.2, 0.8, 0.12);
     Bell(b, 0.07, 0.35, 1975.5, 2.0, 1.0, 0.8, 0.14);
-    out.push_back(Finish("DECIDE", b, 0.7));
+    out.push_back(Finish("DECIDE", b, -2));
   }
   {  // CANCEL: two soft notes falling
     Buffer b = Make(0.26);
     Tone(b, 0, 0.12, 880, 860, 1, 0.003, 0.05, 3, 0.45);
     Tone(b, 0.09, 0.17, 660, 640, 1, 0.003, 0.06, 3, 0.45);
-    out.push_back(Finish("CANCEL", b, 0.6));
+    out.push_back(Finish("CANCEL", b, -3));
   }
-  // footsteps on grass: a soft thump with a brush of leaves
-  const double footPitch[4] = {1.0, 1.15, 0.8, 1.6};
-  const double footLen[4] = {0.12, 0.12, 0.2, 0.09};
-  for (int k = 0; k < 4; ++k) {
-    Buffer b = Make(footLen[k]);
-    Tone(b, 0, footLen[k], 150 * footPitch[k], 70 * footPitch[k], 1, 0.002, 0.03 * (k == 2 ? 2 : 1));
-    Noise(b, 0, footLen[k], 2500 * footPitch[k], 900 * footPitch[k], 1.2, 0.9, 0.003, 0.025, 100 + k);
-    out.push_back(Finish("FOOT" + std::to_string(k + 1), b, k == 2 ? 0.8 : 0.55));
+  // Footsteps on grass, each its own step: FOOT1 a soft heel on turf with a brush
+  // of blades, FOOT2 a heel-and-toe roll that crackles a dry leaf, FOOT3 the
+  // heavier landing, FOOT4 a light quick skip.
+  {
+    Buffer b = Make(0.12);
+    Tone(b, 0, 0.12, 150, 70, 1, 0.002, 0.03);
+    Noise(b, 0, 0.12, 2500, 900, 1.2, 0.9, 0.003, 0.025, 100);
+    out.push_back(Finish("FOOT1", b, -4));
+  }
+  {
+    Buffer b = Make(0.16);
+    Tone(b, 0, 0.08, 105, 62, 0.8, 0.004, 0.022);
+    Tone(b, 0.045, 0.1, 190, 120, 0.45, 0.002, 0.02);
+    for (int k = 0; k < 5; ++k) {  // the leaf: a few short crackles on the roll
+      Noise(b, 0.035 + 0.017 * k + 0.004 * (k % 2), 0.03, 5200 - 300 * k, 4200, 5.0, 0.35, 0.0005, 0.006, 110 + k);
+    }
+    Noise(b, 0, 0.16, 1200, 600, 0.8, 0.5, 0.01, 0.05, 109);
+    out.push_back(Finish("FOOT2", b, -4));
+  }
+  {
+    Buffer b = Make(0.2);
+    Tone(b, 0, 0.2, 120, 56, 1, 0.002, 0.06);
+    Noise(b, 0, 0.2, 2000, 720, 1.2, 0.9, 0.003, 0.025, 102);
+    out.push_back(Finish("FOOT3", b, -2));
+  }
+  {
+    Buffer b = Make(0.09);
+    Tone(b, 0, 0.09, 240, 112, 1, 0.002, 0.03);
+    Noise(b, 0, 0.09, 4000, 1440, 1.2, 0.9, 0.003, 0.025, 103);
+    out.push_back(Finish("FOOT4", b, -5));
   }
   {  // DOWN: a creature hits the ground
     Buffer b = Make(0.3);
@@ -131,11 +173,11 @@ AssetList MakeSoundEffects() {
   {  // SWING1 / SWING2: the blade cutting air
     Buffer b = Make(0.2);
     Noise(b, 0, 0.2, 900, 4200, 3.0, 1, 0.05, 0.05, 11);
-    out.push_back(Finish("SWING1", b, 0.6));
+    out.push_back(Finish("SWING1", b, -1));
     Buffer c = Make(0.28);
     Noise(c, 0, 0.28, 600, 3200, 2.5, 1, 0.08, 0.07, 12);
     Noise(c, 0.02, 0.24, 1200, 5200, 4.0, 0.5, 0.06, 0.06, 13);
-    out.push_back(Finish("SWING2", c, 0.65));
+    out.push_back(Finish("SWING2", c, -1));
   }
   // SLASH1..4: a bright cut that rings
   const double slashRing[4] = {2400, 1900, 3100, 1500};
@@ -158,7 +200,7 @@ AssetList MakeSoundEffects() {
     Noise(b, 0, 1.3, 2500, 120, 0.7, 1, 0.003, 0.3, 40);
     Tone(b, 0, 1.0, 90, 30, 0.8, 0.003, 0.25);
     Noise(b, 0, 0.1, 7000, 3000, 1.0, 0.5, 0.001, 0.02, 41);
-    out.push_back(Finish("BOMB1", b, 0.9));
+    out.push_back(Finish("BOMB1", b));
   }
   {  // WHISTLE: the end-of-day whistle, a warbling trill
     Buffer b = Make(0.75);
@@ -171,16 +213,26 @@ AssetList MakeSoundEffects() {
       b[i] = e * (std::sin(phase) + 0.15 * std::sin(2 * phase));
     }
     Noise(b, 0, 0.75, 3000, 3000, 4.0, 0.05, 0.02, 0.6, 50);
-    out.push_back(Finish("WHISTLE", b, 0.55));
+    out.push_back(Finish("WHISTLE", b));
   }
-  {  // DORA: the gong that opens the battle
+  {  // DORA: the gong that opens the battle. A gong's partials are not harmonic;
+     // its low ones speak at the strike and fade slowly, the high ones swell a
+     // moment later and shimmer, each beating against a twin a fraction of a hertz
+     // away.
     Buffer b = Make(2.6);
-    const double partials[6][2] = {{110, 1.0}, {172, 0.7}, {236, 0.5}, {297, 0.45}, {389, 0.3}, {523, 0.2}};
-    for (int k = 0; k < 6; ++k) {
-      Tone(b, 0, 2.6, partials[k][0] * 1.003, partials[k][0], partials[k][1], 0.004, 0.9 - 0.1 * k);
+    const double ratios[16] = {1.0, 1.52, 2.03, 2.47, 2.94, 3.56, 4.11, 4.68,
+                               5.37, 6.02, 6.81, 7.49, 8.33, 9.42, 10.7, 12.1};
+    const double f0 = 98;
+    for (int k = 0; k < 16; ++k) {
+      const double amp = std::pow(1.0 + k, -0.25), swell = 0.004 + 0.02 * k;
+      const double decay = 1.5 - 0.06 * k;
+      const double f = f0 * ratios[k];
+      Tone(b, 0, 2.6, f * 1.004, f, amp * 0.6, swell, decay);
+      Tone(b, 0, 2.6, f * 1.004 + 0.7 + 0.25 * k, f + 0.7 + 0.25 * k, amp * 0.4, swell, decay * 0.8);
     }
-    Noise(b, 0, 0.3, 1500, 600, 1.5, 0.3, 0.002, 0.08, 60);
-    out.push_back(Finish("DORA", b, 0.9));
+    Noise(b, 0, 0.3, 2500, 900, 1.5, 0.5, 0.002, 0.05, 60);
+    Noise(b, 0.05, 2.5, 5000, 3500, 3.0, 0.12, 0.3, 0.7, 61);  // the hiss of the rim
+    out.push_back(Finish("DORA", b));
   }
   {  // EX: the bomber's charge, a rising shimmer
     Buffer b = Make(0.7);
@@ -193,7 +245,7 @@ AssetList MakeSoundEffects() {
     Buffer b = Make(1.1);
     Noise(b, 0, 1.1, 5000, 150, 0.9, 1, 0.005, 0.35, 80);
     Tone(b, 0, 1.1, 400, 40, 0.9, 0.005, 0.3, 3, 0.5);
-    out.push_back(Finish("SONIC", b, 0.9));
+    out.push_back(Finish("SONIC", b));
   }
   {  // ENERGY: power gathering
     Buffer b = Make(0.9);

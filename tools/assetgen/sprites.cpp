@@ -33,6 +33,7 @@ struct Pose {
   double wing = 0.4;              // 0 folded .. 1 spread wide
   double skirt = 0.3;             // hem flare
   double arcFrom = 0, arcTo = 0;  // a swing smear between these blade angles (none when equal)
+  double arcRadius = 44;          // its outer radius around the hand
   bool eyesClosed = false;
   bool mouthOpen = false;
 };
@@ -177,20 +178,20 @@ void Sword(Puppet& p, Pt hand, double angle) {
   cairo_stroke(cr);
 }
 
-void SwingArc(Puppet& p, Pt centre, double from, double to) {
+void SwingArc(Puppet& p, Pt centre, double from, double to, double radius) {
   cairo_t* cr = p.cr();
   // A pale crescent behind the blade: the sweep the eye remembers.
   const int steps = 24;
   cairo_new_path(cr);
   for (int i = 0; i <= steps; ++i) {
     const double a = (from + (to - from) * i / steps) * kDeg;
-    const double r = 44;
+    const double r = radius;
     cairo_line_to(cr, p.X(centre.x + r * std::cos(a)), p.Y(centre.y + r * std::sin(a)));
   }
   for (int i = steps; i >= 0; --i) {
     const double t = i / double(steps);
     const double a = (from + (to - from) * t) * kDeg;
-    const double r = 44 - 20 * t;
+    const double r = radius - 20 * t;
     cairo_line_to(cr, p.X(centre.x + r * std::cos(a)), p.Y(centre.y + r * std::sin(a)));
   }
   cairo_close_path(cr);
@@ -388,7 +389,7 @@ void DrawHeroine(cairo_t* cr, double cellX, double cellY, const Pose& pose) {
   // near arm and the sword
   Pt elbowN, handN;
   armPoints(shoulderNear, pose.armNear, elbowN, handN);
-  if (pose.arcFrom != pose.arcTo) SwingArc(p, handN, pose.arcFrom, pose.arcTo);
+  if (pose.arcFrom != pose.arcTo) SwingArc(p, handN, pose.arcFrom, pose.arcTo, pose.arcRadius);
   const bool swordBehind = std::sin(pose.sword * kDeg) > 0.2 && std::cos(pose.sword * kDeg) < -0.2;
   if (swordBehind) Sword(p, handN, pose.sword);
   p.Limb(shoulderNear, elbowN, handN, 7, 6.5, kSkin);
@@ -434,12 +435,13 @@ Pose HeroinePose(int sheet, int cell) {
         q.sword = 150; q.hipY = 40; q.lean = -10; q.wing = 0.5;
         break;
       case 5:  // first strike, swing
-        arm(q.armNear, 95, 5); arm(q.armFar, -30, 20); leg(q.legNear, 26, 8); leg(q.legFar, -24, 10);
-        q.sword = 5; q.hipY = 39; q.lean = 14; q.wing = 0.6; q.arcFrom = 140; q.arcTo = 5; q.skirt = 0.7;
+        arm(q.armNear, 100, 25); arm(q.armFar, -30, 20); leg(q.legNear, 26, 8); leg(q.legFar, -24, 10);
+        q.sword = 40; q.hipY = 39; q.lean = 8; q.wing = 0.6; q.arcFrom = 140; q.arcTo = 40; q.skirt = 0.7;
         break;
       case 6:  // first strike, follow-through lunge
-        arm(q.armNear, 70, 0); arm(q.armFar, -45, 20); leg(q.legNear, 36, 12); leg(q.legFar, -32, 6);
-        q.sword = -40; q.hipY = 35; q.lean = 24; q.wing = 0.7; q.arcFrom = 20; q.arcTo = -45; q.skirt = 0.8;
+        arm(q.armNear, 55, 0); arm(q.armFar, -45, 20); leg(q.legNear, 36, 12); leg(q.legFar, -32, 6);
+        q.sword = -65; q.hipY = 35; q.lean = 16; q.wing = 0.7; q.arcFrom = 10; q.arcTo = -65; q.skirt = 0.8;
+        q.arcRadius = 32;
         break;
       case 7:  // first strike, recovery
         arm(q.armNear, 40, 20); arm(q.armFar, -20, 30); leg(q.legNear, 20, 16); leg(q.legFar, -16, 10);
@@ -466,12 +468,13 @@ Pose HeroinePose(int sheet, int cell) {
         q.sword = 160; q.hipY = 54; q.lean = -14; q.wing = 0.9; q.skirt = 0.8;
         break;
       case 13:  // jumping strike, the cut
-        arm(q.armNear, 90, -10); arm(q.armFar, -30, 40); leg(q.legNear, 40, 70); leg(q.legFar, 10, 80);
-        q.sword = -25; q.hipY = 54; q.lean = 18; q.wing = 1.0; q.arcFrom = 150; q.arcTo = -25; q.skirt = 0.8;
+        arm(q.armNear, 75, 10); arm(q.armFar, -30, 40); leg(q.legNear, 40, 70); leg(q.legFar, 10, 80);
+        q.sword = -50; q.hipY = 50; q.lean = 10; q.wing = 1.0; q.arcFrom = 120; q.arcTo = -50; q.skirt = 0.8;
+        q.arcRadius = 32;
         break;
       case 14:  // jumping strike, follow-through
-        arm(q.armNear, 50, -5); arm(q.armFar, -50, 30); leg(q.legNear, 30, 60); leg(q.legFar, 0, 70);
-        q.sword = -80; q.hipY = 54; q.lean = 26; q.wing = 0.9; q.arcFrom = -20; q.arcTo = -85;
+        arm(q.armNear, 45, -5); arm(q.armFar, -50, 30); leg(q.legNear, 30, 60); leg(q.legFar, 0, 70);
+        q.sword = -85; q.hipY = 54; q.lean = 18; q.wing = 0.9; q.arcFrom = -30; q.arcTo = -85; q.arcRadius = 36;
         break;
       default:  // jump: knees up, wings open
         arm(q.armNear, 60, 60); arm(q.armFar, -60, 40); leg(q.legNear, 50, 90); leg(q.legFar, 10, 70);
@@ -485,8 +488,9 @@ Pose HeroinePose(int sheet, int cell) {
         q.sword = 185; q.hipY = 34; q.lean = 34; q.wing = 0.2; q.skirt = 0.8;
         break;
       case 1:  // dash strike, the thrust
-        arm(q.armNear, 100, 0); arm(q.armFar, -60, 10); leg(q.legNear, 50, 10); leg(q.legFar, -45, 10);
-        q.sword = 0; q.hipY = 32; q.lean = 30; q.wing = 0.4; q.arcFrom = 60; q.arcTo = 0; q.skirt = 0.9;
+        arm(q.armNear, 90, 20); arm(q.armFar, -60, 10); leg(q.legNear, 45, 10); leg(q.legFar, -45, 10);
+        q.sword = 35; q.hipY = 32; q.lean = 14; q.wing = 0.4; q.arcFrom = 75; q.arcTo = 35; q.skirt = 0.9;
+        q.arcRadius = 32;
         break;
       case 2:  // glide: body stretched out, wings spread wide
         arm(q.armNear, 120, 0); arm(q.armFar, 100, 10); leg(q.legNear, -40, 10); leg(q.legFar, -50, 20);
@@ -509,8 +513,8 @@ Pose HeroinePose(int sheet, int cell) {
         q.sword = 130; q.hipY = 42; q.lean = -18; q.wing = 0.9;
         break;
       case 7:  // air rising strike, coming down
-        arm(q.armNear, 80, 20); arm(q.armFar, -40, 30); leg(q.legNear, 30, 40); leg(q.legFar, 0, 50);
-        q.sword = 20; q.hipY = 54; q.lean = 10; q.wing = 0.7;
+        arm(q.armNear, 70, 30); arm(q.armFar, -40, 30); leg(q.legNear, 30, 40); leg(q.legFar, 0, 50);
+        q.sword = 35; q.hipY = 52; q.lean = 6; q.wing = 0.7;
         break;
       case 8:  // spinning curl
         arm(q.armNear, 70, 40); arm(q.armFar, 40, 90); leg(q.legNear, 80, 120); leg(q.legFar, 60, 120);
@@ -525,11 +529,11 @@ Pose HeroinePose(int sheet, int cell) {
         q.sword = -100; q.hipY = 50; q.lean = 10; q.wing = 0.9; q.skirt = 0.9;
         break;
       case 11:  // sliding landing
-        arm(q.armNear, -50, 10); arm(q.armFar, 60, 40); leg(q.legNear, 70, 10); leg(q.legFar, -20, 90);
-        q.sword = -170; q.hipY = 24; q.lean = -16; q.wing = 0.6; q.skirt = 0.7;
+        arm(q.armNear, -40, 10); arm(q.armFar, 60, 40); leg(q.legNear, 62, 10); leg(q.legFar, -20, 90);
+        q.sword = -150; q.hipY = 24; q.lean = -10; q.wing = 0.6; q.skirt = 0.7;
         break;
-      case 12:  // a cheer with the sword held high
-        arm(q.armNear, 170, 0); arm(q.armFar, 150, 30); leg(q.legNear, 10, 0); leg(q.legFar, -10, 20);
+      case 12:  // a cheer with the sword held high, the arm raised behind the face
+        arm(q.armNear, 205, -10); arm(q.armFar, 150, 30); leg(q.legNear, 10, 0); leg(q.legFar, -10, 20);
         q.sword = 80; q.hipY = 42; q.wing = 1.0; q.mouthOpen = true;
         break;
       case 13:  // catching her breath
@@ -537,8 +541,9 @@ Pose HeroinePose(int sheet, int cell) {
         q.sword = -80; q.hipY = 32; q.lean = 20; q.wing = 0.2; q.eyesClosed = true;
         break;
       case 14:  // lunging thrust through the air
-        arm(q.armNear, 95, -5); arm(q.armFar, -60, 20); leg(q.legNear, 10, 60); leg(q.legFar, -40, 30);
-        q.sword = 0; q.hipY = 52; q.lean = 40; q.wing = 1.0; q.arcFrom = 40; q.arcTo = 0; q.skirt = 0.9;
+        arm(q.armNear, 85, 15); arm(q.armFar, -60, 20); leg(q.legNear, 10, 60); leg(q.legFar, -40, 30);
+        q.sword = 35; q.hipY = 52; q.lean = 16; q.wing = 1.0; q.arcFrom = 60; q.arcTo = 35; q.skirt = 0.9;
+        q.arcRadius = 36;
         break;
       default:  // heavy landing: a deep crouch, the blade planted
         arm(q.armNear, 40, -10); arm(q.armFar, -20, 60); leg(q.legNear, 60, 110); leg(q.legFar, -10, 100);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bot.h"
@@ -30,11 +31,16 @@
 #include "platform/gl/gl_device.h"
 #include "platform/null/fake_clock.h"
 #include "platform/null/fake_keyboard.h"
+#include "sound/audio_mixer.h"
 #include "sound/null_audio.h"
 #include "platform/null/null_window.h"
 #include "platform/null/png_file.h"
 #include "platform/null/recording_device.h"
 #include "platform/platform.h"
+#include "polyfx/polyfx.h"
+#include "effects/effect3d.h"
+#include "render/repeat_skip.h"
+#include "platform/sdl/sdl_audio.h"
 
 namespace nimbrel {
 namespace {
@@ -51,12 +57,18 @@ struct Options {
   std::vector<Shot> shots;
   std::string stateFile;
   std::string traceFile;
+  std::string frameTimesFile;
+  int windowWidth = 0, windowHeight = 0;  // 0: presenting only finishes the frame
+  uint32_t minimiseFrom = 0, minimiseFrames = 0;
+  bool drawEveryFrame = false;
+  bool audioLockstep = false;
   bool glVideo = true;
   bool videoGiven = false;
   bool framesGiven = false;
   std::string recordFile;
   std::string replayFile;
   bool reportStartUp = false;
+  bool sdlAudio = false;  // mix through SDL's output at the pace of the wall clock
   bool bot = false;
   BotOptions botOptions;
   // The interface language: Japanese unless asked, so every test and digest
@@ -140,6 +152,11 @@ void AddHeadlessOptions(CommandLineTable& table, Options* o) {
   };
   table.push_back({"--record", "FILE", "save the run as a replay", file("--record", &o->recordFile)});
   table.push_back({"--replay", "FILE", "play a replay back and check it", file("--replay", &o->replayFile)});
+  table.push_back({"--sdl-audio", "", "mix through SDL's audio output, paced to the wall clock",
+                   [o](const std::string&, std::string*) {
+                     o->sdlAudio = true;
+                     return true;
+                   }});
   table.push_back({"--bot", "normal|endless|idle|idle-endless", "a built-in player",
                    [o](const std::string& mode, std::string* error) {
                      static const std::pair<const char*, BotMode> kModes[] = {
@@ -175,6 +192,39 @@ void AddHeadlessOptions(CommandLineTable& table, Options* o) {
   table.push_back({"--bot-invincible", "", "switch invincible mode on once it is unlocked",
                    [o](const std::string&, std::string*) {
                      o->botOptions.invincible = true;
+                     return true;
+                   }});
+  table.push_back({"--frame-times", "FILE", "one line per drawn frame: what it showed and cost",
+                   text(&o->frameTimesFile)});
+  table.push_back({"--window", "WxH", "present into a target of a window's size",
+                   [o](const std::string& size, std::string* error) {
+                     size_t x = size.find('x');
+                     uint32_t w = 0, h = 0;
+                     if (x == std::string::npos || !ParseNumber(size.substr(0, x).c_str(), &w) ||
+                         !ParseNumber(size.substr(x + 1).c_str(), &h) || w < 1 || h < 1 || w > 8192 || h > 8192) {
+                       return *error = "--window: expected WIDTHxHEIGHT (1..8192 each), got " + size, false;
+                     }
+                     o->windowWidth = static_cast<int>(w);
+                     o->windowHeight = static_cast<int>(h);
+                     return true;
+                   }});
+  table.push_back({"--minimise", "F:N", "the window is minimised for N frames from frame F",
+                   [o](const std::string& s, std::string* error) {
+                     size_t colon = s.find(':');
+                     if (colon == std::string::npos || !ParseNumber(s.substr(0, colon).c_str(), &o->minimiseFrom) ||
+                         !ParseNumber(s.substr(colon + 1).c_str(), &o->minimiseFrames)) {
+                       return *error = "--minimise: expected FRAME:COUNT, got " + s, false;
+                     }
+                     return true;
+                   }});
+  table.push_back({"--draw-every-frame", "", "draw frames that repeat the last picture too",
+                   [o](const std::string&, std::string*) {
+                     o->drawEveryFrame = true;
+                     return true;
+                   }});
+  table.push_back({"--audio-lockstep", "", "let the music workers settle at every 10 ms of virtual time",
+                   [o](const std::string&, std::string*) {
+                     o->audioLockstep = true;
                      return true;
                    }});
 }
@@ -221,22 +271,35 @@ class HeadlessHost : public ShellHost {
   }
 
   bool CreateGraphicsDevice(std::string* error) override {
+    std::unique_ptr<gfx::Device> real;
     if (options_.glVideo) {
-      device = CreateOffscreenGLDevice(error);
+      real = CreateOffscreenGLDevice(error, {options_.windowWidth, options_.windowHeight});
     } else {
       auto recording = std::make_unique<RecordingDevice>();
       // Long runs would log every draw; only the state is wanted.
       recording->SetLogging(false);
-      device = std::move(recording);
+      real = std::move(recording);
+    }
+    if (!real) return false;
+    // As in the game, frames that repeat the last picture are left out; a
+    // drawless run keeps its speed unless frame times are asked for.
+    if (options_.glVideo || !options_.frameTimesFile.empty()) {
+      auto skipping = std::make_unique<RepeatSkipDevice>(std::move(real));
+      skipping->SetSkipping(!options_.drawEveryFrame);
+      frames = skipping.get();
+      device = std::move(skipping);
+    } else {
+      device = std::move(real);
     }
     platform.device = device.get();
-    return device != nullptr;
+    return true;
   }
 
   uint32_t RandomSeed() override { return options_.seed; }
 
   NullWindow window;
   std::unique_ptr<gfx::Device> device;
+  RepeatSkipDevice* frames = nullptr;  // the device's frame reports, when it keeps them
 
  private:
   const Options& options_;
@@ -295,6 +358,23 @@ void TraceFrame(uint32_t frame, std::string* trace) {
   *trace += line + key.substr(key.find(" paused")) + "\n";
 }
 
+// One line per drawn frame: what it showed and what its drawing and present cost.
+void FrameTimeLine(uint32_t frame, const FrameReport& r, std::string* out) {
+  const bool game = SceneCode == SceneGame;
+  int effects = 0, lenses = 0;
+  for (const Effect3D& e : effects3D) effects += e.script >= 0;
+  for (const LensEffect& l : lensEffects) lenses += l.state != PolyFree;
+  char line[320];
+  std::snprintf(line, sizeof line,
+                "%u %s %s %d %d %d %d %d %d %.3f %.3f %.3f %.3f %u %u %d\n", frame, SceneName(SceneCode).c_str(),
+                game ? GamePhaseName(gameState.phase).c_str() : "-", game ? gameState.day + 1 : 0,
+                game ? effects : 0, game ? lenses : 0, game ? gameState.chainCount : 0,
+                game && player.move == 8 ? 1 : 0, game && (gameState.flags & Night) ? 1 : 0, r.drawCpuMs,
+                r.drawWallMs, r.presentCpuMs, r.presentWallMs, r.counters.drawCalls, r.counters.stateChanges,
+                r.skipped ? 1 : 0);
+  *out += line;
+}
+
 int Run(int argc, char** argv) {
   const auto processStart = std::chrono::steady_clock::now();
   Options options;
@@ -324,6 +404,7 @@ int Run(int argc, char** argv) {
   for (Shot& s : options.shots) s.file = fromStart(s.file);
   options.stateFile = fromStart(options.stateFile);
   options.traceFile = fromStart(options.traceFile);
+  options.frameTimesFile = fromStart(options.frameTimesFile);
   options.recordFile = fromStart(options.recordFile);
   Replay replay;
   if (!options.replayFile.empty()) {
@@ -352,10 +433,17 @@ int Run(int argc, char** argv) {
   FakeClock clock;
   FakeKeyboard keyboard;
   NullAudio audio;
+  // Nothing is heard and nothing the game keeps waits on the music: unless asked,
+  // its decoding runs at its own pace instead of in step with the virtual clock.
+  audio.SetVirtualLockstep(options.audioLockstep);
   HeadlessHost host(options);
   platform.clock = &clock;
   platform.keyboard = &keyboard;
-  platform.audio = &audio;
+  // With SDL's output (SDL_AUDIODRIVER picks the driver; "disk" writes the mix to
+  // a file) the sound runs on real time, so the frames are paced to it.
+  SdlAudioOutput sdlOutput;
+  SoftwareMixer sdlAudio(&sdlOutput, false);
+  platform.audio = options.sdlAudio ? static_cast<AudioDevice*>(&sdlAudio) : &audio;
   // Keys of frame 0 are already down at start (Ctrl there inverts full screen);
   // they go down again, with their events, when frame 0 begins.
   NullWindow startWindow;
@@ -371,11 +459,16 @@ int Run(int argc, char** argv) {
   if (!options.replayFile.empty()) StartReplayPlayback(replay);
 
   auto wallStart = std::chrono::steady_clock::now();
+  const uint32_t clockStart = clock.now;
   uint32_t frames = 0;
   bool quitByItself = false;
   int exitCode = 0;
   int shotsFailed = 0;
   std::string trace;
+  std::string frameTimes =
+      "# frame scene phase day effects3d lenses chain bomber night draw_cpu_ms draw_wall_ms present_cpu_ms "
+      "present_wall_ms draw_calls state_changes skipped\n";
+  uint64_t reportsSeen = 0;
   std::unique_ptr<Bot> bot;
   if (options.bot) {
     options.botOptions.seed = options.seed;
@@ -384,10 +477,15 @@ int Run(int argc, char** argv) {
   while (frames < options.frames && !quitByItself && !ReplayPlaybackOver()) {
     if (bot) bot->Think();
     ApplyKeys(script, bot.get(), frames, keyboard, host.window);
+    host.window.shown = !(frames >= options.minimiseFrom && frames - options.minimiseFrom < options.minimiseFrames);
     for (;;) {
       // The sound runs on the same virtual time as the frames.
       uint32_t due = NextFrameDueTime();
-      if (due != clock.now) audio.Advance(due - clock.now);
+      if (options.sdlAudio) {
+        std::this_thread::sleep_until(wallStart + std::chrono::milliseconds(due - clockStart));
+      } else if (due != clock.now) {
+        audio.Advance(due - clock.now);
+      }
       clock.Set(due);
       LoopPass pass = MainLoopPass(&exitCode);
       if (pass == LoopPass::Quit) {
@@ -404,6 +502,10 @@ int Run(int argc, char** argv) {
       }
     }
     if (!options.traceFile.empty()) TraceFrame(frames, &trace);
+    if (host.frames && host.frames->Presents() != reportsSeen) {
+      reportsSeen = host.frames->Presents();
+      if (!options.frameTimesFile.empty()) FrameTimeLine(frames, host.frames->LastFrame(), &frameTimes);
+    }
     if (frames == 0 && options.reportStartUp) {
       // From the process's start to the end of the first frame's draw and present.
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count();
@@ -432,6 +534,10 @@ int Run(int argc, char** argv) {
   int status = 0;
   if (!options.traceFile.empty() && !WriteText(options.traceFile, trace)) {
     std::fprintf(stderr, "nimbrel-headless: cannot write %s\n", options.traceFile.c_str());
+    status = 1;
+  }
+  if (!options.frameTimesFile.empty() && !WriteText(options.frameTimesFile, frameTimes)) {
+    std::fprintf(stderr, "nimbrel-headless: cannot write %s\n", options.frameTimesFile.c_str());
     status = 1;
   }
   if (!options.stateFile.empty() && !WriteText(options.stateFile, state + "\n")) {

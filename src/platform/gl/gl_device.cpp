@@ -263,6 +263,7 @@ class GLDevice final : public Device {
   ~GLDevice() override;
 
   bool Init(std::string* error);
+  bool InitPresentTarget(int width, int height, std::string* error);
   uint32_t ErrorCount() const { return errorCount_; }
 
   bool SupportsVertexFog() const override { return true; }
@@ -321,6 +322,8 @@ class GLDevice final : public Device {
   bool ownsWindow_ = false;
   SDL_GLContext context_ = nullptr;
   GLuint framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
+  GLuint targetFramebuffer_ = 0, targetBuffer_ = 0;  // an offscreen device's stand-in window
+  int targetWidth_ = 0, targetHeight_ = 0;
   GLuint sampler_ = 0;  // 0 when sampler objects are missing: parameters go on the texture
   GLuint whiteTexture_ = 0;
   GLint maxLights_ = 8;
@@ -364,6 +367,8 @@ GLDevice::~GLDevice() {
     if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
     if (colorBuffer_) glDeleteRenderbuffers(1, &colorBuffer_);
     if (depthBuffer_) glDeleteRenderbuffers(1, &depthBuffer_);
+    if (targetFramebuffer_) glDeleteFramebuffers(1, &targetFramebuffer_);
+    if (targetBuffer_) glDeleteRenderbuffers(1, &targetBuffer_);
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(context_);
   }
@@ -491,6 +496,25 @@ bool GLDevice::Init(std::string* error) {
   return true;
 }
 
+bool GLDevice::InitPresentTarget(int width, int height, std::string* error) {
+  MakeCurrent();
+  glGenRenderbuffers(1, &targetBuffer_);
+  glBindRenderbuffer(GL_RENDERBUFFER, targetBuffer_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, width, height);
+  glGenFramebuffers(1, &targetFramebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, targetBuffer_);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  if (!complete || glGetError() != GL_NO_ERROR) {
+    if (error) *error = "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " present target";
+    return false;
+  }
+  targetWidth_ = width;
+  targetHeight_ = height;
+  return true;
+}
+
 void GLDevice::BeginScene() {
   MakeCurrent();
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -526,7 +550,20 @@ bool GLDevice::Present() {
   MakeCurrent();
   Flush();
   bool lost = false;
-  if (!ownsWindow_ && window_) {
+  if (targetFramebuffer_) {
+    // The same scaled copy a window of this size gets.
+    const int w = targetWidth_, h = targetHeight_;
+    const PresentRect r = LetterboxRect(w, h);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFramebuffer_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    if (r.width != w || r.height != h) {
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBlitFramebuffer(0, 0, kWidth, kHeight, r.x, r.y + r.height, r.x + r.width, r.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glFinish();
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  } else if (!ownsWindow_ && window_) {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     if (w > 0 && h > 0) {
@@ -1212,7 +1249,7 @@ void LimitSoftwareRasteriserThreads() {
   setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
 }
 
-std::unique_ptr<Device> CreateOffscreenGLDevice(std::string* error) {
+std::unique_ptr<Device> CreateOffscreenGLDevice(std::string* error, OffscreenPresent present) {
   LimitSoftwareRasteriserThreads();
   if (InitOffscreenVideo() != 0) {
     if (error) *error = std::string("cannot start the video system: ") + SDL_GetError();
@@ -1227,7 +1264,11 @@ std::unique_ptr<Device> CreateOffscreenGLDevice(std::string* error) {
     return nullptr;
   }
   // The device owns the window from here on and frees it on failure too.
-  return Finish(std::make_unique<GLDevice>(window, true), error);
+  auto device = std::make_unique<GLDevice>(window, true);
+  if (!device->Init(error)) return nullptr;
+  if (present.width > 0 && present.height > 0 && !device->InitPresentTarget(present.width, present.height, error))
+    return nullptr;
+  return device;
 }
 
 PresentRect LetterboxRect(int drawableWidth, int drawableHeight) {

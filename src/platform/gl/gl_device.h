@@ -18,9 +18,17 @@ namespace nimbrel {
 // suitable OpenGL context can be had.
 std::unique_ptr<gfx::Device> CreateGLDevice(SDL_Window* window, std::string* error);
 
+// What an offscreen device presents into: nothing (0 x 0: Present only finishes
+// the frame), or a target of the size a window would have, filled as Present fills
+// a window (the picture scaled and letterboxed, the bars black), so that a
+// headless run pays what a window of that size costs.
+struct OffscreenPresent {
+  int width = 0, height = 0;
+};
+
 // A device with its own hidden window and context (pixel tests, the headless
-// tool). Present only finishes the frame; ReadBackBuffer gives the picture.
-std::unique_ptr<gfx::Device> CreateOffscreenGLDevice(std::string* error);
+// tool). ReadBackBuffer gives the 640x480 picture.
+std::unique_ptr<gfx::Device> CreateOffscreenGLDevice(std::string* error, OffscreenPresent present = {});
 
 // Mesa's software rasteriser starts one thread per CPU. The 640x480 picture
 // has only 80 of its 64x64 tiles: past 8 threads a frame gets slower and costs

@@ -22,6 +22,13 @@ class FakeClock : public Clock {
     slept += ms;
     Advance(ms);
   }
+  // Whole milliseconds pass once enough short sleeps add up to them.
+  void SleepMicroseconds(uint32_t us) override {
+    sleptMicroseconds += us;
+    pendingMicroseconds += us;
+    Advance(pendingMicroseconds / 1000);
+    pendingMicroseconds %= 1000;
+  }
 
   // Moves the millisecond clock and the counter on together.
   void Advance(uint32_t ms) {
@@ -34,6 +41,8 @@ class FakeClock : public Clock {
   uint64_t counter = 0;
   uint64_t frequency = 1000000;
   uint32_t slept = 0;
+  uint64_t sleptMicroseconds = 0;
+  uint32_t pendingMicroseconds = 0;
   uint32_t advancePerRead = 0;
 };
 

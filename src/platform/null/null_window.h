@@ -25,6 +25,9 @@ class NullWindow : public Window {
   void MessageBox(const std::string& title, const std::string& text) override { messages.push_back(text); }
 
   void Queue(EventType type, int value = 0) { events.push_back({type, value}); }
+  bool Shown() override { return shown; }
+
+  bool shown = true;  // false: as if minimised
 
   std::deque<Event> events;
   std::vector<std::string> messages;

@@ -57,6 +57,7 @@ void RecordingDevice::Clear(uint32_t flags, Color color, float z) {
 
 bool RecordingDevice::Present() {
   ++presents_;
+  counters_ = {};
   return !presentFails_;
 }
 
@@ -66,6 +67,7 @@ bool RecordingDevice::Reset() {
 }
 
 void RecordingDevice::SetRenderState(RenderState state, uint32_t value) {
+  ++counters_.stateChanges;
   if (state < RenderState::Count) renderStates_[static_cast<size_t>(state)] = value;
 }
 
@@ -74,6 +76,7 @@ uint32_t RecordingDevice::GetRenderState(RenderState state) const {
 }
 
 void RecordingDevice::SetTextureStageState(TextureStageState state, uint32_t value) {
+  ++counters_.stateChanges;
   if (state < TextureStageState::Count) stageStates_[static_cast<size_t>(state)] = value;
 }
 
@@ -82,6 +85,7 @@ uint32_t RecordingDevice::GetTextureStageState(TextureStageState state) const {
 }
 
 void RecordingDevice::SetTransform(Transform which, const Matrix& m) {
+  ++counters_.stateChanges;
   if (static_cast<uint32_t>(which) < 3) transforms_[static_cast<uint32_t>(which)] = m;
 }
 
@@ -92,9 +96,15 @@ Matrix RecordingDevice::GetTransform(Transform which) const {
   return identity;
 }
 
-void RecordingDevice::SetLight(uint32_t index, const Light& light) { lights_[index] = light; }
+void RecordingDevice::SetLight(uint32_t index, const Light& light) {
+  lights_[index] = light;
+  ++counters_.stateChanges;
+}
 
-void RecordingDevice::LightEnable(uint32_t index, bool enable) { lightOn_[index] = enable; }
+void RecordingDevice::LightEnable(uint32_t index, bool enable) {
+  lightOn_[index] = enable;
+  ++counters_.stateChanges;
+}
 
 RecordedDraw& RecordingDevice::LogDraw(DrawKind kind) {
   RecordedDraw& d = draws_.emplace_back();
@@ -116,6 +126,7 @@ RecordedDraw& RecordingDevice::LogDraw(DrawKind kind) {
 void RecordingDevice::DrawPrimitive2D(Primitive type, uint32_t count, const Vertex2D* vertices) {
   const uint32_t n = PrimitiveVertexCount(type, count);
   if (n == 0 || !vertices) return;
+  ++counters_.drawCalls;
   if (logging_) {
     RecordedDraw& d = LogDraw(DrawKind::Primitive2D);
     d.primitive = type;
@@ -128,6 +139,7 @@ void RecordingDevice::DrawPrimitive2D(Primitive type, uint32_t count, const Vert
 void RecordingDevice::DrawPrimitive3D(Primitive type, uint32_t count, const Vertex3D* vertices) {
   const uint32_t n = PrimitiveVertexCount(type, count);
   if (n == 0 || !vertices) return;
+  ++counters_.drawCalls;
   if (logging_) {
     RecordedDraw& d = LogDraw(DrawKind::Primitive3D);
     d.primitive = type;
@@ -153,6 +165,7 @@ MeshId RecordingDevice::CreateMesh(const std::vector<MeshVertex>& vertices, cons
 void RecordingDevice::DrawMeshSubset(MeshId mesh, uint32_t subset) {
   const RecordedMesh* m = FindMesh(mesh);
   if (!m || subset >= m->subsets.size()) return;
+  ++counters_.drawCalls;
   if (logging_) {
     RecordedDraw& d = LogDraw(DrawKind::MeshSubset);
     d.primitive = Primitive::TriangleList;

@@ -118,12 +118,18 @@ class RecordingDevice final : public gfx::Device {
   uint32_t GetRenderState(gfx::RenderState state) const override;
   void SetTextureStageState(gfx::TextureStageState state, uint32_t value) override;
   uint32_t GetTextureStageState(gfx::TextureStageState state) const override;
-  void SetTexture(gfx::TextureId texture) override { texture_ = texture; }
+  void SetTexture(gfx::TextureId texture) override {
+    texture_ = texture;
+    ++counters_.stateChanges;
+  }
   void SetTransform(gfx::Transform which, const Matrix& m) override;
   Matrix GetTransform(gfx::Transform which) const override;
   void SetLight(uint32_t index, const gfx::Light& light) override;
   void LightEnable(uint32_t index, bool enable) override;
-  void SetMaterial(const gfx::Material& material) override { material_ = material; }
+  void SetMaterial(const gfx::Material& material) override {
+    material_ = material;
+    ++counters_.stateChanges;
+  }
   void DrawPrimitive2D(gfx::Primitive type, uint32_t count, const gfx::Vertex2D* vertices) override;
   void DrawPrimitive3D(gfx::Primitive type, uint32_t count, const gfx::Vertex3D* vertices) override;
   gfx::MeshId CreateMesh(const std::vector<gfx::MeshVertex>& vertices, const std::vector<uint32_t>& indices,
@@ -138,6 +144,8 @@ class RecordingDevice final : public gfx::Device {
   void CopyBackBuffer(const gfx::Rect& source, gfx::TextureId target, int dstX, int dstY) override;
   // The picture is the colour of the last target clear (opaque); nothing is drawn.
   void ReadBackBuffer(std::vector<uint8_t>& rgba) override;
+  // Every draw that reached the device and every state set, since the last Present.
+  gfx::FrameCounters Counters() const override { return counters_; }
 
  private:
   RecordedDraw& LogDraw(DrawKind kind);
@@ -157,6 +165,7 @@ class RecordingDevice final : public gfx::Device {
   std::map<uint32_t, gfx::Light> lights_;  // set lights
   std::map<uint32_t, bool> lightOn_;
   gfx::Color lastClearColor_ = 0;
+  gfx::FrameCounters counters_;
 
   uint32_t nextId_ = 1;
   std::map<gfx::TextureId, RecordedTexture> textures_;

@@ -11,6 +11,7 @@ class SdlClock : public Clock {
   uint64_t PerformanceCounter() override;
   uint64_t PerformanceFrequency() override;
   void Sleep(uint32_t ms) override;
+  void SleepMicroseconds(uint32_t us) override;
 };
 
 }  // namespace nimbrel

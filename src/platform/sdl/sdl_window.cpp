@@ -1,6 +1,8 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <SDL.h>
+
+#include <utility>
 #include <stdlib.h>
 
 #include "platform/gl/gl_device.h"
@@ -105,6 +107,10 @@ bool SdlWindow::PumpOne(WindowHandler& handler, bool& quit, int& exitCode) {
       } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         handler.OnActivate();
       }
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+          e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        repaint_ = true;
+      }
       break;
     case SDL_KEYDOWN: {
       // Print Screen cannot be claimed system-wide here; it is read as a key
@@ -128,6 +134,12 @@ bool SdlWindow::PumpOne(WindowHandler& handler, bool& quit, int& exitCode) {
   }
   return true;
 }
+
+bool SdlWindow::Shown() {
+  return !window_ || !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+}
+
+bool SdlWindow::TakeRepaint() { return std::exchange(repaint_, false); }
 
 void SdlWindow::PostQuit(int exitCode) { PushOwnEvent(quitEvent, exitCode); }
 

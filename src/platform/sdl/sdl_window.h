@@ -26,10 +26,13 @@ class SdlWindow : public Window {
   void PostQuit(int exitCode) override;
   void Close() override;
   void MessageBox(const std::string& title, const std::string& text) override;
+  bool Shown() override;
+  bool TakeRepaint() override;
 
  private:
   SDL_Window* window_ = nullptr;
   bool destroyed_ = false;
+  bool repaint_ = false;
 };
 
 // A message box without a window, for errors before one exists.
