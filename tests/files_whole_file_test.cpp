@@ -121,6 +121,22 @@ TEST_F(WholeFile, FailedWriteReportsZeroKeepsTheOldAndLeavesNothing) {
   EXPECT_EQ(WriteWholeFile("", data.data(), data.size()), 0);
 }
 
+// The browser build copies each replaced file to its storage from the hook: it
+// must hear of every replacement once the new bytes are in place, and of no
+// failed one.
+TEST_F(WholeFile, ReplacedHookSeesEachReplacedFileWithItsNewBytes) {
+  static std::vector<std::pair<std::string, std::vector<char>>> seen;
+  seen.clear();
+  wholeFileReplacedHook = [](const std::string& path) { seen.emplace_back(path, Get(path)); };
+  const std::vector<char> a = Bytes(76, 6), b = Bytes(12, 7);
+  EXPECT_EQ(WriteWholeFile(Path("a"), a.data(), a.size()), 1);
+  EXPECT_EQ(WriteWholeFile(Path("no-folder/b"), b.data(), b.size()), 0);
+  EXPECT_EQ(WriteWholeFile(Path("a"), b.data(), b.size()), 1);
+  wholeFileReplacedHook = nullptr;
+  const std::vector<std::pair<std::string, std::vector<char>>> expected = {{Path("a"), a}, {Path("a"), b}};
+  EXPECT_EQ(seen, expected);
+}
+
 TEST_F(WholeFile, SaveRemovesOnlyTemporariesOfDeadWriters) {
   pid_t gone = fork();
   if (gone == 0) _exit(0);

@@ -15,6 +15,8 @@
 
 namespace nimbrel {
 
+void (*wholeFileReplacedHook)(const std::string& path) = nullptr;
+
 namespace {
 
 bool WriteAll(int fd, const void* buffer, size_t count) {
@@ -202,6 +204,7 @@ int WriteWholeFile(const std::string& linkedPath, const void* buffer, size_t cou
   }
   SyncFolder(FolderOf(path));
   RemoveStaleTemps(path);
+  if (wholeFileReplacedHook) wholeFileReplacedHook(path);
   return 1;
 }
 

@@ -20,4 +20,9 @@ int ReadWholeFile(const std::string& path, void* buffer, size_t count);
 // in place, 0 when anything failed (the old file is then untouched).
 int WriteWholeFile(const std::string& path, const void* buffer, size_t count);
 
+// Called with the path of every file WriteWholeFile has just replaced. Set by a
+// platform whose files last only once copied elsewhere (the browser build keeps
+// them in the page's storage); null everywhere else.
+extern void (*wholeFileReplacedHook)(const std::string& path);
+
 }  // namespace nimbrel
