@@ -35,17 +35,14 @@ foreach(file ${NIMBREL_WEB_LIBS} ${NIMBREL_WEB_SDL_INCLUDE}/SDL.h ${STB_INCLUDE_
   endif()
 endforeach()
 
-# The libraries as in the desktop build (CMakeLists.txt), but for the
-# fixed-function OpenGL device (a compatibility profile WebGL does not have) and
-# the Assimp mesh decoder; platform/web holds the page's own pieces and what
-# stands in for those two.
+# The libraries as in the desktop build (CMakeLists.txt), with the shader device
+# on WebGL 2 and the page's own pieces in platform/web.
 file(GLOB NIMBREL_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/common/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/*.cpp)
 add_library(nimbrel_common STATIC ${NIMBREL_COMMON_SOURCES})
 target_include_directories(nimbrel_common PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(nimbrel_common PRIVATE ${NIMBREL_WARNINGS})
 
 file(GLOB NIMBREL_CODEC_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/loaders/*.cpp)
-list(FILTER NIMBREL_CODEC_SOURCES EXCLUDE REGEX "/mesh_assimp\\.cpp$")
 add_library(nimbrel_codecs STATIC ${NIMBREL_CODEC_SOURCES})
 target_include_directories(nimbrel_codecs SYSTEM PRIVATE ${NIMBREL_WEB_DEPS}/include ${STB_INCLUDE_DIR})
 target_compile_options(nimbrel_codecs PRIVATE ${NIMBREL_WARNINGS})
@@ -54,7 +51,6 @@ target_link_libraries(nimbrel_codecs PUBLIC nimbrel_common ${NIMBREL_WEB_LIBS})
 file(GLOB NIMBREL_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/sdl/*.cpp
      ${CMAKE_SOURCE_DIR}/src/platform/gl/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/null/*.cpp
      ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
-list(FILTER NIMBREL_PLATFORM_SOURCES EXCLUDE REGEX "/src/platform/gl/gl_device\\.cpp$")
 add_library(nimbrel_platform STATIC ${NIMBREL_PLATFORM_SOURCES})
 target_include_directories(nimbrel_platform SYSTEM PRIVATE ${NIMBREL_WEB_SDL_INCLUDE} ${STB_INCLUDE_DIR})
 target_compile_options(nimbrel_platform PRIVATE ${NIMBREL_WARNINGS})

@@ -6,6 +6,9 @@
 
 #if defined(__EMSCRIPTEN__)
 #include <GLES3/gl3.h>
+#ifndef GL_CONTEXT_LOST
+#define GL_CONTEXT_LOST 0x0507  // WebGL reports a lost context with the desktop value
+#endif
 #else
 #include <epoxy/gl.h>
 #endif
