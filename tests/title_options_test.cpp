@@ -53,6 +53,23 @@ TEST_F(TitleOptionsTest, LeftOrRightOnTheSystemSettingsRowOpensTheOptions) {
   EXPECT_EQ(menuState.cursor, 0);
 }
 
+TEST_F(TitleOptionsTest, TheLanguageRowSwitchesTheScreensOwnTextsAtOnce) {
+  OpenWith(KeyRight);
+  EXPECT_EQ(Text(56), Sjis("- オプション -"));
+  Tap(KeyRight);  // the language row: English
+  RunTo(1);
+  EXPECT_EQ(options.language, Language::English);
+  EXPECT_EQ(Text(56), Sjis("- Options -"));
+  EXPECT_EQ(Text(57), Sjis("Language"));
+  EXPECT_EQ(Text(59), Sjis("Scaling"));
+  EXPECT_EQ(Text(60), Sjis("Smooth"));
+  EXPECT_EQ(Text(12), Sjis("The language of every screen."));
+  Tap(KeyLeft);  // and back
+  RunTo(1);
+  EXPECT_EQ(Text(57), Sjis("言語"));
+  EXPECT_EQ(Text(60), Sjis("なめらか"));
+}
+
 TEST_F(TitleOptionsTest, RowsChangeTheOptionsAndTheDeviceAtOnce) {
   OpenWith(KeyRight);
   struct Case {

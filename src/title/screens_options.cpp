@@ -37,9 +37,30 @@ const OptionRowText kOptionRows[kOptionRowCount] = {
     {"自動ポーズ", "ゲーム中にウィンドウが選ばれなくなると、ポーズします。", {"OFF", "ON"}, 2},
     {"振動", "画面がゆれる時、ゲームパッドを振動させます。", {"OFF", "ON"}, 2},
 };
-const char* const kOptionsHeading = "- オプション -";
-const char* const kOptionsResetHelp = "はじめの状態に戻します。";
-const char* const kOptionsBackHelp = "メインメニューに戻ります。";
+const OptionRowText kOptionRowsEnglish[kOptionRowCount] = {
+    {"Language", "The language of every screen.", {"日本語", "English"}, 2},
+    {"Scaling", "How the picture is enlarged.\nSharp fills the screen; Integer keeps whole pixels, with bars.",
+     {"Smooth", "Sharp", "Integer"}, 3},
+    {"VSync", "Waits for the display before each picture.\nThe game itself runs the same.", {"OFF", "ON"}, 2},
+    {"Resolution", "The resolution the picture is drawn at.\nHigher is crisper 3D, but slower.",
+     {"640x480", "1280x960", "1920x1440", "2560x1920"}, 4},
+    {"Auto Pause", "Pauses a game when its window loses the focus.", {"OFF", "ON"}, 2},
+    {"Rumble", "Shakes the pad when the screen shakes.", {"OFF", "ON"}, 2},
+};
+
+struct OptionsScreenText {
+  const OptionRowText* rows;
+  const char* heading;
+  const char* resetHelp;
+  const char* backHelp;
+};
+const OptionsScreenText kJapaneseTexts = {kOptionRows, "- オプション -", "はじめの状態に戻します。",
+                                          "メインメニューに戻ります。"};
+const OptionsScreenText kEnglishTexts = {kOptionRowsEnglish, "- Options -", "Back to the defaults.",
+                                         "Back to the main menu."};
+
+// The texts of the language in use, looked up whenever they are shown.
+const OptionsScreenText& Texts() { return options.language == Language::English ? kEnglishTexts : kJapaneseTexts; }
 
 constexpr int kOptionsItemReset = kOptionRowCount;
 constexpr int kOptionsItemBack = kOptionRowCount + 1;
@@ -57,8 +78,8 @@ int ValueWidget(int row) { return 58 + 2 * row; }
 float RowY(int row) { return kFirstRowY + kRowStep * row; }
 
 const char* OptionsHelp(int item) {
-  if (item < kOptionRowCount) return kOptionRows[item].help;
-  return item == kOptionsItemReset ? kOptionsResetHelp : kOptionsBackHelp;
+  if (item < kOptionRowCount) return Texts().rows[item].help;
+  return item == kOptionsItemReset ? Texts().resetHelp : Texts().backHelp;
 }
 
 // The value index each row shows, read from and written to `options`.
@@ -91,7 +112,7 @@ void SetRowValue(int row, int v) {
 
 void WriteOptionValues() {
   for (int row = 0; row < kOptionRowCount; ++row) {
-    const OptionRowText& r = kOptionRows[row];
+    const OptionRowText& r = Texts().rows[row];
     const int v = RowValue(row);
     if (v >= 0 && v < r.valueCount) WidgetSetText(ValueWidget(row), 0.0f, Sjis(r.values[v]));
   }
@@ -106,8 +127,7 @@ void PulseOptionsItem(int item) {
   }
 }
 
-// The screen's own texts are Japanese for now, typed into the help line as the
-// other screens' are.
+// The screen's own texts are typed into the help line as the other screens' are.
 void WriteOptionsHelp(int item) { WidgetSetText(12, 1.2f, Sjis(OptionsHelp(item))); }
 
 // Up and down as on the settings screens, with this screen's help lines.
@@ -122,6 +142,12 @@ int StepOptionsCursor() {
   return old;
 }
 
+// Labels and the heading follow the language row at once.
+void WriteOptionLabels() {
+  WidgetSetText(kHeadingWidget, 0.0f, Sjis(Texts().heading));
+  for (int row = 0; row < kOptionRowCount; ++row) WidgetSetText(LabelWidget(row), 0.0f, Sjis(Texts().rows[row].label));
+}
+
 void OptionsChanged() {
   WriteOptionValues();
   ApplyPresentOptions();
@@ -132,12 +158,12 @@ void OptionsChanged() {
 void OptionsOpen() {
   menuState.cursor = 0;
   WidgetCreate(kHeadingWidget, 177, 48);
-  WidgetSetText(kHeadingWidget, 0.0f, Sjis(kOptionsHeading));
+  WidgetSetText(kHeadingWidget, 0.0f, Sjis(Texts().heading));
   WidgetMoveTo(kHeadingWidget, 305, 48, 0, 60, -2);
   WidgetColorFade(kHeadingWidget, PackColor(255, 224, 128, 0), HeadingGold, 30, false);
   for (int row = 0; row < kOptionRowCount; ++row) {
     const int frames = 30 + 4 * row;
-    CreateSlidingText(LabelWidget(row), kLabelX, RowY(row), Sjis(kOptionRows[row].label), frames, row == 0);
+    CreateSlidingText(LabelWidget(row), kLabelX, RowY(row), Sjis(Texts().rows[row].label), frames, row == 0);
     CreateSlidingText(ValueWidget(row), kValueX, RowY(row), std::string(), frames, row == 0);
   }
   CreateFadingText(kResetWidget, 288, RowY(kOptionRowCount) + 24, TextId::SettingsReset, 54);
@@ -155,6 +181,10 @@ void OptionsUpdate() {
     int v = RowValue(item);
     StepInt(&v, 0, kOptionRows[item].valueCount - 1, left ? -1 : 1, 1);
     SetRowValue(item, v);
+    if (item == RowLanguage) {
+      WriteOptionLabels();
+      WriteOptionsHelp(item);
+    }
     OptionsChanged();
     PlaySoundEffect(SeSelect, 0);
   } else if (item == kOptionsItemReset && ActionPressed(Decide)) {
