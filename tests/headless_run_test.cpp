@@ -123,11 +123,12 @@ TEST_F(HeadlessRunTest, FrameTimesListEveryDrawnFrameAndMinimisingKeepsTheGame) 
       std::istringstream fields(line);
       std::vector<std::string> f;
       for (std::string w; fields >> w;) f.push_back(w);
-      EXPECT_EQ(f.size(), 16u) << line;
-      if (f.size() != 16) continue;
+      EXPECT_EQ(f.size(), 17u) << line;
+      if (f.size() != 17) continue;
       drawn.push_back(static_cast<uint32_t>(std::stoul(f[0])));
       EXPECT_TRUE(f[1] == "title" || f[1] == "game") << line;
       EXPECT_GE(std::stod(f[10]), 0.0) << line;  // draw wall time
+      EXPECT_GT(std::stod(f[16]), 1.0) << line;  // resident memory, MB
       if (f[15] == "0") {
         EXPECT_GT(std::stoul(f[13]), 0u) << line;  // a drawn frame made draw calls
       }

@@ -447,6 +447,16 @@ void TraceFrame(uint32_t frame, std::string* trace) {
 }
 
 // One line per drawn frame: what it showed and what its drawing and present cost.
+// The process's resident memory in MB (0 where /proc is not there).
+double ResidentMb() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  unsigned long size = 0, resident = 0;
+  const bool ok = std::fscanf(f, "%lu %lu", &size, &resident) == 2;
+  std::fclose(f);
+  return ok ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
 void FrameTimeLine(uint32_t frame, const FrameReport& r, std::string* out) {
   const bool game = SceneCode == SceneGame;
   int effects = 0, lenses = 0;
@@ -454,12 +464,12 @@ void FrameTimeLine(uint32_t frame, const FrameReport& r, std::string* out) {
   for (const LensEffect& l : lensEffects) lenses += l.state != PolyFree;
   char line[320];
   std::snprintf(line, sizeof line,
-                "%u %s %s %d %d %d %d %d %d %.3f %.3f %.3f %.3f %u %u %d\n", frame, SceneName(SceneCode).c_str(),
+                "%u %s %s %d %d %d %d %d %d %.3f %.3f %.3f %.3f %u %u %d %.1f\n", frame, SceneName(SceneCode).c_str(),
                 game ? GamePhaseName(gameState.phase).c_str() : "-", game ? gameState.day + 1 : 0,
                 game ? effects : 0, game ? lenses : 0, game ? gameState.chainCount : 0,
                 game && player.move == 8 ? 1 : 0, game && (gameState.flags & Night) ? 1 : 0, r.drawCpuMs,
                 r.drawWallMs, r.presentCpuMs, r.presentWallMs, r.counters.drawCalls, r.counters.stateChanges,
-                r.skipped ? 1 : 0);
+                r.skipped ? 1 : 0, ResidentMb());
   *out += line;
 }
 
@@ -566,7 +576,7 @@ int Run(int argc, char** argv) {
   std::string trace;
   std::string frameTimes =
       "# frame scene phase day effects3d lenses chain bomber night draw_cpu_ms draw_wall_ms present_cpu_ms "
-      "present_wall_ms draw_calls state_changes skipped\n";
+      "present_wall_ms draw_calls state_changes skipped rss_mb\n";
   uint64_t reportsSeen = 0;
   std::unique_ptr<Bot> bot;
   if (options.bot) {

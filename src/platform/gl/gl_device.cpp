@@ -460,6 +460,26 @@ void main() {
 }
 )";
 
+// Shows the picture in the target: one quad over the picture's rectangle
+// (u_rect: its left, top, right and bottom in clip space), row 0 of the
+// picture at the top. On a software rasteriser a sampled quad costs less than
+// a framebuffer blit, which converts formats and scales in a general path.
+constexpr const char* kPresentVertexSource = R"(
+uniform vec4 u_rect;
+out vec2 v_uv;
+void main() {
+  vec2 c = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+  v_uv = c;
+  gl_Position = vec4(mix(u_rect.xy, u_rect.zw, c), 0.0, 1.0);
+}
+)";
+constexpr const char* kPresentFragmentSource = R"(
+uniform sampler2D u_texture;
+in vec2 v_uv;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = vec4(texture(u_texture, v_uv).rgb, 1.0); }
+)";
+
 // ---- The device ------------------------------------------------------------
 
 class GLDevice final : public Device {
@@ -543,7 +563,7 @@ class GLDevice final : public Device {
   SDL_GLContext context_ = nullptr;
   bool es_ = false;
   GLContextInfo context_info_;
-  GLuint framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
+  GLuint framebuffer_ = 0, colorTexture_ = 0, depthBuffer_ = 0;
   GLuint copyFramebuffer_ = 0;  // a texture attached for back-buffer copies and mip levels
   GLuint presentFramebuffer_ = 0, presentColor_ = 0;  // the offscreen present target
   int presentWidth_ = 0, presentHeight_ = 0;
@@ -553,6 +573,9 @@ class GLDevice final : public Device {
   size_t screenOffset_ = 0, worldOffset_ = 0;
   size_t uniformOffset_ = 0, uniformAlign_ = 256;
   GLuint mipProgram_ = 0;
+  GLuint presentProgram_ = 0;
+  GLint presentRect_ = -1;
+  GLuint presentNearest_ = 0, presentLinear_ = 0;  // samplers for the sharp and the smooth filter
   GLint maxTextureSize_ = 2048;
   uint32_t errorCount_ = 0;
   PresentSettings present_;
@@ -604,15 +627,18 @@ GLDevice::~GLDevice() {
     }
     for (auto& [key, p] : programs_) glDeleteProgram(p.name);
     if (mipProgram_) glDeleteProgram(mipProgram_);
+    if (presentProgram_) glDeleteProgram(presentProgram_);
+    const GLuint samplers[] = {sampler_, presentNearest_, presentLinear_};
+    glDeleteSamplers(3, samplers);
+    glDeleteTextures(1, &colorTexture_);
     const GLuint arrays[] = {screenArray_, worldArray_, emptyArray_};
     glDeleteVertexArrays(3, arrays);
     const GLuint buffers[] = {screenBuffer_, worldBuffer_, uniformBuffer_};
     glDeleteBuffers(3, buffers);
-    if (sampler_) glDeleteSamplers(1, &sampler_);
     const GLuint framebuffers[] = {framebuffer_, copyFramebuffer_, presentFramebuffer_};
     glDeleteFramebuffers(3, framebuffers);
-    const GLuint renderbuffers[] = {colorBuffer_, depthBuffer_, presentColor_};
-    glDeleteRenderbuffers(3, renderbuffers);
+    const GLuint renderbuffers[] = {depthBuffer_, presentColor_};
+    glDeleteRenderbuffers(2, renderbuffers);
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(context_);
   }
@@ -837,17 +863,19 @@ bool GLDevice::Init(GLApi api, int presentWidth, int presentHeight, std::string*
   }
 
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
-  glGenRenderbuffers(1, &colorBuffer_);
-  glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
   // No alpha channel, like a display-format back buffer: destination alpha and
-  // copies taken from it read as opaque.
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, kWidth, kHeight);
+  // copies taken from it read as opaque. A texture, so that Present samples it.
+  glGenTextures(1, &colorTexture_);
+  glBindTexture(GL_TEXTURE_2D, colorTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kWidth, kHeight, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
   glGenRenderbuffers(1, &depthBuffer_);
   glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kWidth, kHeight);
   glGenFramebuffers(1, &framebuffer_);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture_, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     return fail("the 640x480 offscreen picture with a 16-bit depth buffer is not supported");
@@ -905,6 +933,17 @@ bool GLDevice::Init(GLApi api, int presentWidth, int presentHeight, std::string*
   std::string log;
   mipProgram_ = Link("#define FOG 0\n", kMipVertexSource, kMipFragmentSource, &log);
   if (!mipProgram_) return fail("cannot build the device's shaders: " + log);
+  presentProgram_ = Link("#define FOG 0\n", kPresentVertexSource, kPresentFragmentSource, &log);
+  if (!presentProgram_) return fail("cannot build the device's shaders: " + log);
+  presentRect_ = glGetUniformLocation(presentProgram_, "u_rect");
+  for (GLuint* sampler : {&presentNearest_, &presentLinear_}) {
+    glGenSamplers(1, sampler);
+    const GLint filter = sampler == &presentLinear_ ? GL_LINEAR : GL_NEAREST;
+    glSamplerParameteri(*sampler, GL_TEXTURE_MIN_FILTER, filter);
+    glSamplerParameteri(*sampler, GL_TEXTURE_MAG_FILTER, filter);
+    glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
 
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -984,13 +1023,13 @@ PresentRect PresentRectForImpl(PresentFilter filter, int w, int h) {
   return LetterboxRect(w, h);
 }
 
-// One blit of the picture into the target (turned over: framebuffer row 0 is
-// the top, the target's row 0 the bottom), nearest for the sharp filters; only
-// the bars around it are cleared.
+// One quad of the picture into the target (turned over: framebuffer row 0 is
+// the top, the target's row 0 the bottom), nearest for the sharp filters and
+// wherever the picture keeps its size; only the bars around it are cleared.
+// The device's own state is set again by the next draw.
 void GLDevice::PresentInto(GLuint target, int w, int h) {
   const PresentRect r = PresentRectForImpl(present_.filter, w, h);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
   if (r.width != w || r.height != h) {
     glClearColor(0, 0, 0, 1);
     glEnable(GL_SCISSOR_TEST);
@@ -1006,10 +1045,28 @@ void GLDevice::PresentInto(GLuint target, int w, int h) {
     glDisable(GL_SCISSOR_TEST);
   }
   const bool sharp = present_.filter != PresentFilter::Smooth || (r.width == kWidth && r.height == kHeight);
-  const int y0 = h - r.y - r.height;  // the target's rows count from the bottom
-  glBlitFramebuffer(0, 0, kWidth, kHeight, r.x, y0 + r.height, r.x + r.width, y0, GL_COLOR_BUFFER_BIT,
-                    sharp ? GL_NEAREST : GL_LINEAR);
+  glViewport(0, 0, w, h);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+#if !defined(__EMSCRIPTEN__)
+  if (!es_) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+#endif
+  glUseProgram(presentProgram_);
+  // Clip space of the picture's edges; the target's rows count from the bottom.
+  const auto clipX = [w](int x) { return 2.0f * static_cast<float>(x) / static_cast<float>(w) - 1.0f; };
+  const auto clipY = [h](int y) { return 1.0f - 2.0f * static_cast<float>(y) / static_cast<float>(h); };
+  glUniform4f(presentRect_, clipX(r.x), clipY(r.y), clipX(r.x + r.width), clipY(r.y + r.height));
+  glBindTexture(GL_TEXTURE_2D, colorTexture_);
+  glBindSampler(0, sharp ? presentNearest_ : presentLinear_);
+  glBindVertexArray(emptyArray_);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glBindSampler(0, sampler_);
+  glUseProgram(boundProgram_);
+  glBindTexture(GL_TEXTURE_2D, boundTexture_ == ~0u ? 0 : boundTexture_);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glViewport(0, 0, kWidth, kHeight);
+  appliedValid_ = false;
 }
 
 bool GLDevice::Present() {
