@@ -119,6 +119,48 @@ TEST(PresentPixel, EachFilterScalesAndLetterboxesAsItSays) {
   }
 }
 
+// The present draws with its own program, texture and states: the next frame,
+// drawn with the same calls (the texture and states already set stay set),
+// must come out exactly as the first.
+TEST(PresentPixel, AFrameAfterAPresentDrawsAsTheFirst) {
+  std::string error;
+  auto device = CreateOffscreenGLDevice(&error, GLApi::Auto, 1000, 750);
+  if (!device) GTEST_SKIP() << "no OpenGL context: " << error;
+  std::vector<uint8_t> px(64 * 64 * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
+    px[i] = static_cast<uint8_t>(i * 7);
+    px[i + 1] = static_cast<uint8_t>(i >> 5);
+    px[i + 2] = 200;
+    px[i + 3] = static_cast<uint8_t>(i % 255);
+  }
+  const TextureId tex = device->CreateTexture(64, 64, px.data(), false);
+  device->SetTexture(tex);
+  device->SetRenderState(RenderState::AlphaBlendEnable, 1);
+  device->SetRenderState(RenderState::SrcBlend, static_cast<uint32_t>(BlendFactor::SrcAlpha));
+  device->SetRenderState(RenderState::DestBlend, static_cast<uint32_t>(BlendFactor::InvSrcAlpha));
+  device->SetRenderState(RenderState::Lighting, 0);
+  auto frame = [&] {
+    device->BeginScene();
+    device->Clear(ClearTarget | ClearZBuffer, 0xFF336699, 1.0f);
+    for (int i = 0; i < 3; ++i) {
+      const float x = 40.0f + 150.0f * i, z = 0.2f * i;
+      const Vertex2D quad[4] = {{x, 40, z, 1, 0xC0FFFFFF, 0, 0},
+                                {x + 300, 60, z, 1, 0xC0FF8080, 1, 0},
+                                {x, 400, 0.9f - z, 1, 0xC080FF80, 0, 1},
+                                {x + 280, 420, 0.9f - z, 1, 0xC08080FF, 1, 1}};
+      device->DrawPrimitive2D(Primitive::TriangleStrip, 2, quad);
+    }
+    device->EndScene();
+    std::vector<uint8_t> picture;
+    device->ReadBackBuffer(picture);
+    EXPECT_TRUE(device->Present());
+    return picture;
+  };
+  const std::vector<uint8_t> first = frame();
+  EXPECT_TRUE(frame() == first);
+  EXPECT_EQ(GLDeviceErrorCount(*device), 0u);
+}
+
 // Draws and state changes are counted from one Present to the next; draws of
 // equal state merge into one.
 TEST(PresentPixel, CountersCoverOneFrame) {

@@ -1026,7 +1026,7 @@ PresentRect PresentRectForImpl(PresentFilter filter, int w, int h) {
 // One quad of the picture into the target (turned over: framebuffer row 0 is
 // the top, the target's row 0 the bottom), nearest for the sharp filters and
 // wherever the picture keeps its size; only the bars around it are cleared.
-// The device's own state is set again by the next draw.
+// Bindings the draws rely on are put back.
 void GLDevice::PresentInto(GLuint target, int w, int h) {
   const PresentRect r = PresentRectForImpl(present_.filter, w, h);
   glBindFramebuffer(GL_FRAMEBUFFER, target);
@@ -1046,11 +1046,19 @@ void GLDevice::PresentInto(GLuint target, int w, int h) {
   }
   const bool sharp = present_.filter != PresentFilter::Smooth || (r.width == kWidth && r.height == kHeight);
   glViewport(0, 0, w, h);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
+  // Only what is on goes off; the record of the fixed state follows, so the
+  // next draw sets again only what it needs.
+  Snapshot fixed = applied_;
+  auto turnOff = [&](RenderState state, uint32_t off, auto&& apply) {
+    if (appliedValid_ && RS(fixed, state) == off) return;
+    apply();
+    fixed.rs[static_cast<size_t>(state)] = off;
+  };
+  turnOff(RenderState::ZEnable, 0, [] { glDisable(GL_DEPTH_TEST); });
+  turnOff(RenderState::AlphaBlendEnable, 0, [] { glDisable(GL_BLEND); });
+  turnOff(RenderState::CullMode, static_cast<uint32_t>(CullMode::None), [] { glDisable(GL_CULL_FACE); });
 #if !defined(__EMSCRIPTEN__)
-  if (!es_) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  if (!es_) turnOff(RenderState::FillMode, static_cast<uint32_t>(FillMode::Solid), [] { glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); });
 #endif
   glUseProgram(presentProgram_);
   // Clip space of the picture's edges; the target's rows count from the bottom.
@@ -1066,7 +1074,7 @@ void GLDevice::PresentInto(GLuint target, int w, int h) {
   glBindTexture(GL_TEXTURE_2D, boundTexture_ == ~0u ? 0 : boundTexture_);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glViewport(0, 0, kWidth, kHeight);
-  appliedValid_ = false;
+  if (appliedValid_) applied_ = fixed;
 }
 
 bool GLDevice::Present() {
