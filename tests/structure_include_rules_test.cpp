@@ -36,6 +36,7 @@ const Layer kLayers[] = {
     {"enemy", {"*"}},
     {"game", {"*"}},
     {"title", {"*"}},
+    {"report", {"*"}},  // the headless reports and digests read every record
     {"app", {"*"}},
 };
 

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/headless_state.h"
 #include "app/shell.h"
 #include "common/math.h"
 #include "files/data_folders.h"

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/headless_state.h"
 #include "app/replay.h"
 #include "app/shell.h"
 #include "common/math.h"
@@ -13,6 +12,7 @@
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/device.h"
+#include "report/digest.h"
 #include "title/title.h"
 
 #ifndef NIMBREL_VERSION

@@ -233,9 +233,4 @@ bool LeaveCheck() {
   return true;
 }
 
-std::string TitleStateJson() {
-  return "{\"screen\":" + std::to_string(menuState.currentScreen) + ",\"cursor\":" +
-         std::to_string(menuState.cursor) + ",\"valueA\":" + std::to_string(menuState.valueA) + "}";
-}
-
 }  // namespace nimbrel
