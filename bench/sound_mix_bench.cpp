@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 #include "platform/music_decoder.h"
 #include "sound/null_audio.h"
 #include "platform/platform.h"

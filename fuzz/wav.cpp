@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 #include "sound/null_audio.h"
 #include "platform/platform.h"
 #include "sound/sound_effects.h"

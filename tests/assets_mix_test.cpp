@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "assets_fixture.h"
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 #include "files/settings.h"
 
 namespace nimbrel {

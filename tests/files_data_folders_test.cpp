@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "archive_fixture.h"
-#include "files/data_folders.h"
-#include "files/file_layer.h"
+#include "fs/data_folders.h"
+#include "fs/file_system.h"
 #include "files/settings.h"
-#include "files/whole_file.h"
 
 namespace nimbrel {
 namespace {
@@ -126,7 +125,7 @@ TEST(DataFoldersTest, InstalledModeReadsThePlayersFilesFirstAndWritesOnlyThere) 
   // The player's records are written in the user folder, never the install.
   Settings s{};
   s.mark = 300;
-  EXPECT_EQ(WriteWholeFile(SettingsPath, &s, sizeof s), 1);
+  EXPECT_TRUE(WriteWholeFileAtomic(SettingsPath, &s, sizeof s));
   EXPECT_TRUE(fs::exists(root + "/home/nimbrel/DATA/config.dat"));
   EXPECT_FALSE(fs::exists(root + "/usr/share/nimbrel/DATA/config.dat"));
 

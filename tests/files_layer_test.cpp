@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "archive_fixture.h"
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 
 namespace nimbrel {
 namespace {

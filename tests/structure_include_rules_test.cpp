@@ -23,11 +23,12 @@ struct Layer {
 const Layer kLayers[] = {
     {"common", {"common"}},
     {"platform", {"platform", "common"}},  // the backends: a leaf beside common
-    {"archive", {"archive", "files", "platform", "common"}},
-    {"files", {"files", "archive", "input", "platform", "common", "sound"}},
+    {"fs", {"fs", "platform", "common"}},  // the file system, over the platform's file calls
+    {"archive", {"archive", "fs", "platform", "common"}},
+    {"files", {"files", "fs", "input", "platform", "common", "sound"}},
     {"input", {"input", "files", "platform", "common"}},
-    {"sound", {"sound", "files", "archive", "platform", "common"}},
-    {"render", {"render", "files", "archive", "platform", "common"}},
+    {"sound", {"sound", "files", "fs", "archive", "platform", "common"}},
+    {"render", {"render", "files", "fs", "archive", "platform", "common"}},
     {"stage", {"*"}},
     {"player", {"*"}},
     {"enemy", {"*"}},

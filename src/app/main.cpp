@@ -8,7 +8,7 @@
 #include "app/display_args.h"
 #include "app/replay.h"
 #include "app/shell.h"
-#include "files/data_folders.h"
+#include "fs/data_folders.h"
 #include "files/options.h"
 #include "platform/gl/gl_device.h"
 #include "platform/platform.h"

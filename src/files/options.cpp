@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "files/file_layer.h"
-#include "files/whole_file.h"
+#include "fs/file_system.h"
 #include "platform/platform.h"
 
 namespace nimbrel {
@@ -206,7 +205,7 @@ void LoadOptions() {
 
 bool SaveOptions() {
   std::string text = FormatOptions(options);
-  return WriteWholeFile(OptionsPath, text.data(), text.size()) == 1;
+  return WriteWholeFileAtomic(OptionsPath, text.data(), text.size());
 }
 
 }  // namespace nimbrel

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 #include "platform/mesh.h"
 #include "render/device.h"
 #include "render/texture.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "archive/pac_archive.h"
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 #include "files/ranking.h"
 #include "files/settings.h"
 

@@ -25,7 +25,7 @@
 #include "app/replay.h"
 #include "app/shell.h"
 #include "common/bmp.h"
-#include "files/data_folders.h"
+#include "fs/data_folders.h"
 #include "files/options.h"
 #include "game/game.h"
 #include "game/game_state_json.h"
