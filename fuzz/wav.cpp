@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes as a sound-effect WAV (parsed, loaded, played and mixed)
-// and as a WAV music file (its "data" chunk looked up through the file layer).
+// and as a WAV music file (its "data" chunk looked up through the file system).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Portable and installed mode: which folder the game's data comes from, where the
-// player's files go, and the file layer's search through the install folder.
+// player's files go, and the file system's search through the install folder.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "archive_fixture.h"
+#include "files/settings.h"
 #include "fs/data_folders.h"
 #include "fs/file_system.h"
-#include "files/settings.h"
 
 namespace nimbrel {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScratchDir;
 
-// Leaves the file layer searching the working folder alone, whatever a test did.
+// Leaves the file system searching the working folder alone, whatever a test did.
 struct SearchFoldersReset {
   ~SearchFoldersReset() { SetSearchFolders({}); }
 };

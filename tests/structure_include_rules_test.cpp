@@ -42,6 +42,19 @@ const Layer kLayers[] = {
 // Headers of the libraries the backends wrap: only platform/ may include them.
 const std::regex kThirdParty(R"(^(SDL|GL/|GLES|EGL/|KHR/|epoxy/|vorbis/|ogg/|assimp/|stb_|zlib|jpeglib|turbojpeg|cairo|pango|emscripten))");
 
+// The operating system's own headers (files, processes, signals): game code
+// reaches the system through platform/ (os_files.h for files). The folders
+// named here may still include them.
+const std::regex kSystemHeaders(R"(^(unistd|fcntl|dirent|signal|pthread|dlfcn|poll|sys/.*)\.h$)");
+const char* const kSystemCallers[] = {"platform", "common", "app"};
+
+bool MayCallTheSystem(const std::string& folder) {
+  for (const char* f : kSystemCallers) {
+    if (folder == f) return true;
+  }
+  return false;
+}
+
 const Layer* LayerOf(const std::string& folder) {
   for (const Layer& l : kLayers) {
     if (folder == l.folder) return &l;
@@ -75,6 +88,9 @@ TEST(StructureIncludeRules, EveryFolderIncludesOnlyWhatItsLayerMay) {
       if (m[1] == "<") {
         if (folder != "platform") {
           EXPECT_FALSE(std::regex_search(header, kThirdParty)) << where;
+        }
+        if (!MayCallTheSystem(folder)) {
+          EXPECT_FALSE(std::regex_search(header, kSystemHeaders)) << where << " (reach the system through platform/)";
         }
         continue;
       }
