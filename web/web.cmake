@@ -64,7 +64,7 @@ file(GLOB NIMBREL_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/pla
 add_library(nimbrel_platform STATIC ${NIMBREL_PLATFORM_SOURCES})
 target_include_directories(nimbrel_platform SYSTEM PRIVATE ${NIMBREL_WEB_SDL_INCLUDE} ${STB_INCLUDE_DIR})
 target_compile_options(nimbrel_platform PRIVATE ${NIMBREL_WARNINGS})
-target_link_libraries(nimbrel_platform PUBLIC nimbrel_common ${NIMBREL_WEB_LIBS})
+target_link_libraries(nimbrel_platform PUBLIC nimbrel_common nimbrel_os ${NIMBREL_WEB_LIBS})
 
 file(GLOB_RECURSE NIMBREL_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 list(FILTER NIMBREL_CORE_SOURCES EXCLUDE REGEX "/src/platform/")
