@@ -340,7 +340,9 @@ void ShellWindowHandler::OnHotKey(int id) {
 bool ShellStartUp(ShellHost& host, std::string* startError) {
   LoadSettingsAndRanking();
   LoadOptions();
+  const Options fromFile = options;
   host.AdjustOptions(options);
+  KeepCommandLineOptionsForThisRun(fromFile);
 
   int32_t windowSize = SettingsWindowSize();
   FullScreen = windowSize == kFullScreenWindowSize ? 1 : 0;
