@@ -307,6 +307,15 @@ TEST(InternalScale, ScreenTextureRoundTripsAndSurvivesAChange) {
                            {200, 100, 0, 1, 0xFFFF0000, 0, 0},
                            {100, 200, 0, 1, 0xFFFF0000, 0, 0},
                            {200, 200, 0, 1, 0xFFFF0000, 0, 0}};
+  auto drawBack = [&] {
+    Plain(d);
+    d.BeginScene();
+    d.Clear(ClearTarget, 0, 1.0f);
+    d.SetTexture(screen);
+    d.DrawPrimitive2D(Primitive::TriangleStrip, 2, back);
+    d.EndScene();
+    return ReadDrawn(d);
+  };
   for (int scale : {2, 3, 1}) {
     SCOPED_TRACE("scale " + std::to_string(scale));
     SetScale(d, scale);
@@ -318,12 +327,7 @@ TEST(InternalScale, ScreenTextureRoundTripsAndSurvivesAChange) {
     d.EndScene();
     const Picture drawn = ReadDrawn(d);
     d.CopyBackBuffer({0, 0, 640, 480}, screen, 0, 0);
-    d.BeginScene();
-    d.Clear(ClearTarget, 0, 1.0f);
-    d.SetTexture(screen);
-    d.DrawPrimitive2D(Primitive::TriangleStrip, 2, back);
-    d.EndScene();
-    const Picture again = ReadDrawn(d);
+    const Picture again = drawBack();
     ASSERT_EQ(again.width, 640 * scale);
     EXPECT_TRUE(again.rgba == drawn.rgba) << "the copy drawn back differs from the picture";
   }
@@ -333,13 +337,7 @@ TEST(InternalScale, ScreenTextureRoundTripsAndSurvivesAChange) {
   ASSERT_EQ(kept.width, 2560);
   EXPECT_EQ(kept.Pixel(150 * 4, 150 * 4), 0xFF0000u);
   EXPECT_EQ(kept.Pixel(20 * 4, 20 * 4), 0x203040u);
-  Plain(d);
-  d.BeginScene();
-  d.Clear(ClearTarget, 0, 1.0f);
-  d.SetTexture(screen);
-  d.DrawPrimitive2D(Primitive::TriangleStrip, 2, back);
-  d.EndScene();
-  const Picture fromTarget = ReadDrawn(d);
+  const Picture fromTarget = drawBack();
   EXPECT_EQ(fromTarget.Pixel(150 * 4, 150 * 4), 0xFF0000u);
   EXPECT_EQ(fromTarget.Pixel(20 * 4, 20 * 4), 0x203040u);
   int w = 0, h = 0;
