@@ -236,7 +236,7 @@ Coverage Measure(const Picture& p, int scale) {
 // The same drawing at 2x, 3x and 4x lands where it does at 1x, with its area,
 // and slanted edges get pixels of their own instead of 640x480 steps; what is
 // read at 640x480 stays 640x480.
-TEST(InternalScale, DrawsTheSamePictureFiner) {
+TEST(InternalScalePixel, DrawsTheSamePictureFiner) {
   struct Case {
     const char* name;
     void (*draw)(Device&);
@@ -289,7 +289,7 @@ TEST(InternalScale, DrawsTheSamePictureFiner) {
 // The screen texture: a copy of the picture drawn back over it gives the same
 // picture at every scale, and a change of scale keeps the picture and what the
 // render targets hold.
-TEST(InternalScale, ScreenTextureRoundTripsAndSurvivesAChange) {
+TEST(InternalScalePixel, ScreenTextureRoundTripsAndSurvivesAChange) {
   std::string error;
   auto device = CreateOffscreenGLDevice(&error);
   if (!device) GTEST_SKIP() << "no OpenGL context: " << error;
