@@ -9,7 +9,7 @@
 #include "app/shell.h"
 #include "files/options.h"
 #include "files/settings.h"
-#include "files/whole_file.h"
+#include "fs/file_system.h"
 #include "platform/gl/gl_device.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
