@@ -11,7 +11,7 @@
 
 #include "files/ranking.h"
 #include "files/settings.h"
-#include "files/state_json.h"
+#include "report/state_json.h"
 
 namespace nimbrel {
 namespace {

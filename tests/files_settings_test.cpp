@@ -11,9 +11,9 @@
 
 #include "files/ranking.h"
 #include "files/settings.h"
-#include "files/state_json.h"
-#include "files/whole_file.h"
+#include "fs/file_system.h"
 #include "input/input.h"
+#include "report/state_json.h"
 
 namespace nimbrel {
 namespace {

@@ -27,6 +27,7 @@
 #include "render/fade.h"
 #include "sound_test_support.h"
 #include "title/title.h"
+#include "title/widget_slots.h"
 
 namespace nimbrel::testing {
 
