@@ -164,12 +164,12 @@ void BM_GameFrameFullLoad(benchmark::State& state) {
   SeedRandom(1);
   RunFlags = 0;
   GameInit(3);
-  gameState.phase = Battle;
+  gameState.phase = PhaseBattle;
   gameState.phaseTimer = 1000;
   gameState.flowerLifeMax = 3000;
   gameState.flowerLife = 1 << 30;
   for (int i = 0; i < 300; ++i) GameUpdate();  // the day's stage and music settle
-  gameState.phase = Battle;
+  gameState.phase = PhaseBattle;
   gameState.phaseTimer = 1000;
   FillEverything();
   const Snapshot start = Take();

@@ -37,9 +37,9 @@ void BM_HudDrawDayResults(benchmark::State& state) {
   hud.resultsFade = 1.0f;
   hud.noticeTimer = hud.chainTimer = 60;
   hud.noticeValue = hud.chainValue = 7;
-  RunFlags = Endless;
+  RunFlags = RunEndless;
   gameState = GameState{};
-  gameState.phase = DayResults;
+  gameState.phase = PhaseDayResults;
   gameState.phaseTimer = 200;
   gameState.day = 20;
   gameState.flowerLifeMax = 3000;
@@ -71,7 +71,7 @@ void BM_GameFrameInBattle(benchmark::State& state) {
   SeedRandom(1);
   RunFlags = 0;
   GameInit(0);
-  gameState.phase = Battle;
+  gameState.phase = PhaseBattle;
   gameState.flowerLifeMax = gameState.flowerLife = 1000;
   for (int i = 0; i < 32; ++i) {
     const Vec3 at{-7.5f + 0.5f * static_cast<float>(i), 0.0f, 0.0f};

@@ -508,6 +508,16 @@ TEST_F(ShellTest, StartUpHandsTheOptionsFileAndTheCommandLineToTheDevice) {
   EXPECT_EQ(s.filter, gfx::PresentFilter::SharpInteger);
   EXPECT_FALSE(s.vsync);
   EXPECT_EQ(s.internalScale, 2) << "the command line wins for this run";
+  // Saving the options (the options screen does on leaving) keeps the file's
+  // value of what the command line gave, unless the player changed it since.
+  auto saved = [] {
+    EXPECT_TRUE(SaveOptions());
+    std::ifstream in(OptionsPath);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_NE(saved().find("internal-scale = 3\n"), std::string::npos);
+  options.internalScale = 4;
+  EXPECT_NE(saved().find("internal-scale = 4\n"), std::string::npos);
   ShellShutDown();
   platform.window = nullptr;
   platform.device = nullptr;

@@ -174,7 +174,7 @@ TEST_F(Effects2DTest, TimedStepLastsItsDurationAndEndsInTheDraw) {
     for (int frame = 1; frame < 30; ++frame) Frame();
     ASSERT_EQ(e->step, 1);
     ASSERT_EQ(e->stepFrames, 29);
-    if (c.paused) gameState.flags |= Paused;
+    if (c.paused) gameState.flags |= GameFlagPaused;
     UpdateEffects2D();
     EXPECT_EQ(e->stepFrames, 30);
     for (int i = 0; i < 3; ++i) {

@@ -52,9 +52,9 @@ TEST_F(EnemyEngineTest, EatingDrainsTheFlowerByModeAndDifficultyAndAlwaysFillsTh
     SCOPED_TRACE(c.name);
     ClearEnemies();
     PlayerInit();
-    RunFlags = c.endless ? static_cast<uint32_t>(Endless) : 0u;
+    RunFlags = c.endless ? static_cast<uint32_t>(RunEndless) : 0u;
     settings.difficulty = c.difficulty;
-    if (c.invincible) player.flags |= Invincible;
+    if (c.invincible) player.flags |= PlayerInvincible;
     gameState.flowerLife = 1000;
     Enemy* e = Spawn(0.2f);
     SetEnemyMove(e, EnemyEat);
@@ -84,7 +84,7 @@ TEST_F(EnemyEngineTest, AfterTimeUpAStragglerIsBroughtInOnceAtMostOneEnemyShows)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ClearEnemies();
-    gameState.flags = c.timeUp ? TimeUp : 0;
+    gameState.flags = c.timeUp ? GameFlagTimeUp : 0;
     gameState.onScreenEnemies = c.shownBefore;
     Enemy* e = Spawn(c.x);
     EnemiesUpdate();
@@ -93,7 +93,7 @@ TEST_F(EnemyEngineTest, AfterTimeUpAStragglerIsBroughtInOnceAtMostOneEnemyShows)
   }
   // A brought-in enemy counts as shown, so that a second straggler waits.
   ClearEnemies();
-  gameState.flags = TimeUp;
+  gameState.flags = GameFlagTimeUp;
   gameState.onScreenEnemies = 1;
   Enemy* a = Spawn(12.0f);
   Enemy* b = Spawn(-12.0f);

@@ -132,7 +132,7 @@ TEST_F(EnemyHitTest, FacingTurnsTowardTheAttackerOrByTheHeroine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ClearEnemies();
-    player.flags = c.heroineRight ? FacingRight : 0u;
+    player.flags = c.heroineRight ? PlayerFacingRight : 0u;
     Enemy* e = Spawn(1.0f);
     AttackDef attack = PlayerAttacks[0];
     attack.offset = Vec3{0, 1, 0};

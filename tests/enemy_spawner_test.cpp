@@ -32,7 +32,7 @@ TEST_F(EnemySpawnerTest, LevelAndTypeByModeDayAndDifficulty) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << (c.endless ? "endless" : "normal") << " day " << c.day << " difficulty "
                                       << c.difficulty);
-    RunFlags = c.endless ? static_cast<uint32_t>(Endless) : 0u;
+    RunFlags = c.endless ? static_cast<uint32_t>(RunEndless) : 0u;
     gameState.day = c.day;
     settings.difficulty = c.difficulty;
     EXPECT_EQ(SpawnLevel(), c.level);
@@ -91,7 +91,7 @@ TEST_F(EnemySpawnerTest, AFullFieldSpawnsNothingAndStillWaitsAFullInterval) {
 
 TEST_F(EnemySpawnerTest, OneEnemyEveryInterval) {
   settings.difficulty = 3;
-  gameState.flags = Night;
+  gameState.flags = GameFlagNight;
   for (int i = 0; i < 30; ++i) SpawnTick();  // interval 10 on level 0, type 3, at night
   EXPECT_EQ(AliveCount(), 3);
 }
@@ -122,9 +122,9 @@ TEST_F(EnemySpawnerTest, PlacesDrawOneIntegerAndAFloatOnlyForARange) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RunFlags = c.endless ? static_cast<uint32_t>(Endless) : 0u;
+    RunFlags = c.endless ? static_cast<uint32_t>(RunEndless) : 0u;
     gameState.day = c.day;
-    gameState.flags = c.night ? Night : 0;
+    gameState.flags = c.night ? GameFlagNight : 0;
     bool sawRange = false, sawFixed = false;
     for (uint32_t k = 1; k <= 60; ++k) {
       const uint32_t seed = k * 2654435761u;  // spread: the first draw after a small seed is small

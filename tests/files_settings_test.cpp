@@ -198,7 +198,7 @@ TEST_F(SettingsFile, SavingReportsWhetherEachFileWasWritten) {
 
 TEST_F(SettingsFile, StateJsonShowsTheRecordAsHeld) {
   SetDefaultSettings(settings);
-  settings.buttonMap[Pause] = 18;
+  settings.buttonMap[ActionPause] = 18;
   settings.configFlags = FlagFrameSkip | FlagNoFrameBuffer;
   settings.effectVolume = 0.25f;
   EXPECT_EQ(SettingsStateJson(),

@@ -48,7 +48,7 @@ class GameHudTest : public GlobalRecordsTest {
     sceneFrame = 0;
     for (Texture*& t : hudImages) t = MakeTexture();
     commonImage = MakeTexture();
-    gameState.phase = Battle;
+    gameState.phase = PhaseBattle;
     gameState.flowerLifeMax = gameState.flowerLife = 1000;
   }
   void TearDown() override {
@@ -157,7 +157,7 @@ TEST_F(GameHudTest, LifeBarLooksYellowAndAdditiveWhileInvincible) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.invincible);
     device.ClearLog();
-    player.flags = c.invincible ? Invincible : 0u;
+    player.flags = c.invincible ? PlayerInvincible : 0u;
     gameState.flowerLife = 600;
     HudDraw();
     const std::vector<Quad> bar = QuadsWith(hudImages[1]);
@@ -192,8 +192,8 @@ TEST_F(GameHudTest, EndlessResultsShowTheNextDaysRefill) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.life);
     device.ClearLog();
-    RunFlags = c.endless ? static_cast<uint32_t>(Endless) : 0u;
-    gameState.phase = DayResults;
+    RunFlags = c.endless ? static_cast<uint32_t>(RunEndless) : 0u;
+    gameState.phase = PhaseDayResults;
     gameState.day = c.day;
     gameState.flowerLifeMax = 3000;
     gameState.flowerLife = c.life;
@@ -213,22 +213,22 @@ TEST_F(GameHudTest, EndlessResultsShowTheNextDaysRefill) {
 
 TEST_F(GameHudTest, PausePanelHidesWithAttackAndPauseStillResumes) {
   EnterPause();
-  ASSERT_NE(gameState.flags & Paused, 0);
+  ASSERT_NE(gameState.flags & GameFlagPaused, 0);
   PauseDraw();
   EXPECT_TRUE(RectAt(0, 0));  // the dimmed screen
 
-  PauseFrame(Attack);
+  PauseFrame(ActionAttack);
   device.ClearLog();
   PauseDraw();
-  EXPECT_NE(gameState.flags & Paused, 0);
+  EXPECT_NE(gameState.flags & GameFlagPaused, 0);
   EXPECT_TRUE(Quads().empty());
 
-  PauseFrame(Attack);
+  PauseFrame(ActionAttack);
   PauseDraw();
   EXPECT_TRUE(RectAt(0, 0));
 
-  PauseFrame(Pause);
-  EXPECT_EQ(gameState.flags & Paused, 0);
+  PauseFrame(ActionPause);
+  EXPECT_EQ(gameState.flags & GameFlagPaused, 0);
   device.ClearLog();
   PauseDraw();
   EXPECT_TRUE(Quads().empty());
@@ -249,8 +249,8 @@ TEST_F(GameHudTest, InvincibleModeNeedsDay99Reached) {
     EnterPause();
     PauseDraw();
     EXPECT_EQ(RectAt(350, 120), c.unlocked);
-    PauseFrame(Jump);
-    EXPECT_EQ((player.flags & Invincible) != 0, c.unlocked);
+    PauseFrame(ActionJump);
+    EXPECT_EQ((player.flags & PlayerInvincible) != 0, c.unlocked);
     LeavePause();
   }
 }

@@ -45,7 +45,7 @@ class GamePhaseTest : public GlobalRecordsTest {
   }
 
   void Start(bool endless, int32_t day = 0) {
-    RunFlags = endless ? static_cast<uint32_t>(Endless) : 0u;
+    RunFlags = endless ? static_cast<uint32_t>(RunEndless) : 0u;
     GameInit(day);
   }
   // Puts the machine at frame t of a phase without running the frames before it.
@@ -89,23 +89,23 @@ TEST_F(GamePhaseTest, DemoSkipCountsFromOpeningFrameThirty) {
     int32_t phaseNext;
   };
   const Case cases[] = {
-      {29, Opening, 30, Opening},   // too early: ignored
-      {30, Opening, 240, DayIntro}, // ends the opening on the next frame
-      {239, Opening, 240, DayIntro},
-      {240, DayIntro, 0, DayIntro},  // the opening's own end: the caption still starts at 0
+      {29, PhaseOpening, 30, PhaseOpening},   // too early: ignored
+      {30, PhaseOpening, 240, PhaseDayIntro}, // ends the opening on the next frame
+      {239, PhaseOpening, 240, PhaseDayIntro},
+      {240, PhaseDayIntro, 0, PhaseDayIntro},  // the opening's own end: the caption still starts at 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pressAt);
     Start(false);
     Steps(c.pressAt);
     ASSERT_EQ(gameState.phaseTimer, c.pressAt);
-    StepPressing(DemoSkip);
+    StepPressing(ActionDemoSkip);
     EXPECT_EQ(gameState.phase, c.phaseAfterPress);
     EXPECT_EQ(gameState.phaseTimer, c.timerAfterPress);
     UpdatePhase();
     EXPECT_EQ(gameState.phase, c.phaseNext);
-    if (c.phaseNext == DayIntro) {
-      EXPECT_EQ(gameState.phaseTimer, c.phaseAfterPress == DayIntro ? 1 : 0);
+    if (c.phaseNext == PhaseDayIntro) {
+      EXPECT_EQ(gameState.phaseTimer, c.phaseAfterPress == PhaseDayIntro ? 1 : 0);
     }
     GameTeardown();
   }
@@ -117,9 +117,9 @@ TEST_F(GamePhaseTest, OpeningStartsTheDayAndHandsOverAtFrame240) {
   EXPECT_EQ(gameState.flowerLifeMax, 1000);
   EXPECT_EQ(gameState.flowerLife, 1000);
   Steps(239);
-  EXPECT_EQ(gameState.phase, Opening);
+  EXPECT_EQ(gameState.phase, PhaseOpening);
   UpdatePhase();  // t = 240
-  EXPECT_EQ(gameState.phase, DayIntro);
+  EXPECT_EQ(gameState.phase, PhaseDayIntro);
   EXPECT_EQ(gameState.phaseTimer, 0);
   // The opening's frames count as play time.
   EXPECT_EQ(gameState.gameRecord.playFrames, 241);
@@ -136,7 +136,7 @@ TEST_F(GamePhaseTest, DayCaptionShowsOneOrTwoDigits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.day);
     Start(true, c.day);
-    At(DayIntro, 30);
+    At(PhaseDayIntro, 30);
     ClearEffects2D();
     UpdatePhase();
     EXPECT_EQ(CountCaptions(6), 1);
@@ -169,28 +169,28 @@ TEST_F(GamePhaseTest, BattleTimesOfDayByDifficulty) {
     Start(c.endless);
     gameState.flowerLife = gameState.flowerLifeMax = 3000;
     gameState.liveEnemies = 1;
-    At(Battle, c.evening - 1);
+    At(PhaseBattle, c.evening - 1);
     UpdatePhase();
-    EXPECT_EQ(gameState.flags & (Evening | Night), 0);
+    EXPECT_EQ(gameState.flags & (GameFlagEvening | GameFlagNight), 0);
     UpdatePhase();
-    EXPECT_EQ(gameState.flags & (Evening | Night), Evening);
+    EXPECT_EQ(gameState.flags & (GameFlagEvening | GameFlagNight), GameFlagEvening);
     EXPECT_FLOAT_EQ(stage.tintTarget[0], 0.8f);
-    At(Battle, c.night - 1);
+    At(PhaseBattle, c.night - 1);
     Steps(2);
-    EXPECT_EQ(gameState.flags & (Evening | Night), Night);
+    EXPECT_EQ(gameState.flags & (GameFlagEvening | GameFlagNight), GameFlagNight);
     EXPECT_FLOAT_EQ(stage.tintTarget[2], 0.8f);
 
     // The last spawning frame leaves the time running; after it the battle
     // waits for as long as anything lives.
-    At(Battle, c.end);
+    At(PhaseBattle, c.end);
     UpdatePhase();
-    EXPECT_EQ(gameState.flags & TimeUp, 0);
+    EXPECT_EQ(gameState.flags & GameFlagTimeUp, 0);
     Steps(500);
-    EXPECT_EQ(gameState.phase, Battle);
-    EXPECT_NE(gameState.flags & TimeUp, 0);
+    EXPECT_EQ(gameState.phase, PhaseBattle);
+    EXPECT_NE(gameState.flags & GameFlagTimeUp, 0);
     gameState.liveEnemies = 0;
     UpdatePhase();
-    EXPECT_EQ(gameState.phase, DayResults);
+    EXPECT_EQ(gameState.phase, PhaseDayResults);
     EXPECT_EQ(gameState.phaseTimer, 0);
     GameTeardown();
   }
@@ -200,9 +200,9 @@ TEST_F(GamePhaseTest, FlowerEatenOnTheLastFrameIsStillAGameOver) {
   Start(false);
   gameState.flowerLife = 0;
   gameState.liveEnemies = 0;
-  At(Battle, 3601);
+  At(PhaseBattle, 3601);
   UpdatePhase();
-  EXPECT_EQ(gameState.phase, GameOver);
+  EXPECT_EQ(gameState.phase, PhaseGameOver);
   EXPECT_EQ(gameState.phaseTimer, 0);
 }
 
@@ -214,16 +214,16 @@ TEST_F(GamePhaseTest, ResultsLeadToTheNextDayOrTheEnding) {
     int32_t dayAfter;
   };
   const Case cases[] = {
-      {false, 2, DayIntro, 3},
-      {false, 3, AllClear, 3},
-      {true, 97, DayIntro, 98},
-      {true, 98, EndlessFinale, 98},  // day 99 is the last: no day 100
+      {false, 2, PhaseDayIntro, 3},
+      {false, 3, PhaseAllClear, 3},
+      {true, 97, PhaseDayIntro, 98},
+      {true, 98, PhaseEndlessFinale, 98},  // day 99 is the last: no day 100
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.day);
     Start(c.endless, c.day);
-    At(DayResults, 151);
-    StepPressing(Decide);
+    At(PhaseDayResults, 151);
+    StepPressing(ActionDecide);
     EXPECT_EQ(gameState.phase, c.phase);
     EXPECT_EQ(gameState.day, c.dayAfter);
     EXPECT_EQ(gameState.phaseTimer, 0);
@@ -239,18 +239,18 @@ TEST_F(GamePhaseTest, ReportScreensIgnoreInputAtFirst) {
     int32_t firstAccepted;
   };
   const Case cases[] = {
-      {"results", false, DayResults, 151},
-      {"all clear", false, AllClear, 301},
-      {"finale", true, EndlessFinale, 121},
+      {"results", false, PhaseDayResults, 151},
+      {"all clear", false, PhaseAllClear, 301},
+      {"finale", true, PhaseEndlessFinale, 121},
   };
-  auto reacted = [](int32_t phase) { return gameState.phase != phase || (gameState.flags & LeaveRequested); };
+  auto reacted = [](int32_t phase) { return gameState.phase != phase || (gameState.flags & GameFlagLeaveRequested); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Start(c.endless);
     At(c.phase, c.firstAccepted - 1);
-    StepPressing(Decide);
+    StepPressing(ActionDecide);
     EXPECT_FALSE(reacted(c.phase));
-    StepPressing(Decide);
+    StepPressing(ActionDecide);
     EXPECT_TRUE(reacted(c.phase));
     GameTeardown();
   }
@@ -271,7 +271,7 @@ TEST_F(GamePhaseTest, NoPhaseTimingMovesWhilePausedOrInAHitPause) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Start(false);
-    At(DayIntro, 25);
+    At(PhaseDayIntro, 25);
     gameState.hitStop = c.hitStop;
     gameState.enemyFreeze = c.enemyFreeze;
     if (c.paused) EnterPause();
@@ -298,10 +298,10 @@ TEST_F(GamePhaseTest, AFinishedGameIsRankedOnce) {
     int normalRows, endlessRows;
   };
   const Case cases[] = {
-      {"all clear", false, AllClear, 301, 1, 0},
-      {"normal game over", false, GameOver, 239, 1, 0},
-      {"endless game over", true, GameOver, 239, 0, 1},
-      {"endless finale", true, DayResults, 151, 0, 1},
+      {"all clear", false, PhaseAllClear, 301, 1, 0},
+      {"normal game over", false, PhaseGameOver, 239, 1, 0},
+      {"endless game over", true, PhaseGameOver, 239, 0, 1},
+      {"endless finale", true, PhaseDayResults, 151, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -311,10 +311,10 @@ TEST_F(GamePhaseTest, AFinishedGameIsRankedOnce) {
     At(c.phase, c.t);
     // Decide pressed on every frame and no draw in between: LeaveRequested stays
     // up across updates, as when the frame loop skips draws.
-    for (int i = 0; i < 400; ++i) StepPressing(Decide);
+    for (int i = 0; i < 400; ++i) StepPressing(ActionDecide);
     EXPECT_EQ(UsedRows(ranking.normal), c.normalRows);
     EXPECT_EQ(UsedRows(ranking.endless), c.endlessRows);
-    EXPECT_NE(gameState.flags & LeaveRequested, 0);
+    EXPECT_NE(gameState.flags & GameFlagLeaveRequested, 0);
     const RankingRow& row = c.endless ? ranking.endless[0] : ranking.normal[0];
     EXPECT_EQ(row.record.score, 4321);
     EXPECT_EQ(row.record.dayReached, c.endless ? 99 : 4);
@@ -325,7 +325,7 @@ TEST_F(GamePhaseTest, AFinishedGameIsRankedOnce) {
 TEST_F(GamePhaseTest, LeavingHandsOverToTheTitleAndEscapeRanksNothing) {
   Start(false);
   gameState.gameRecord.score = 999;
-  At(GameOver, 239);
+  At(PhaseGameOver, 239);
   LeaveScene();  // the Escape key's way out
   EXPECT_EQ(UsedRows(ranking.normal), 0);
 
@@ -338,15 +338,15 @@ TEST_F(GamePhaseTest, LeavingHandsOverToTheTitleAndEscapeRanksNothing) {
   EXPECT_FLOAT_EQ(music.volume.load(), 0.8f);
 
   Start(false);
-  At(GameOver, 240);
+  At(PhaseGameOver, 240);
   UpdatePhase();
-  ASSERT_NE(gameState.flags & LeaveRequested, 0);
+  ASSERT_NE(gameState.flags & GameFlagLeaveRequested, 0);
   SceneCode = SceneGame;
   GameDraw();
   EXPECT_EQ(SceneCode, SceneGame) << "the scene changes after its draw, in the shell";
   ChangeScene();
   EXPECT_EQ(SceneCode, SceneTitle);
-  EXPECT_NE(RunFlags & ReturnedFromGame, 0u);
+  EXPECT_NE(RunFlags & RunReturnedFromGame, 0u);
   TitleTeardown();
 }
 
@@ -392,7 +392,7 @@ TEST_F(GamePhaseTest, EndlessLifeCarriesOverWithTheDayBonus) {
     SCOPED_TRACE(c.day);
     Start(true, c.day);
     gameState.flowerLife = c.lifeBefore;
-    At(DayIntro, 0);
+    At(PhaseDayIntro, 0);
     UpdatePhase();
     EXPECT_EQ(gameState.flowerLifeMax, 3000);
     EXPECT_EQ(gameState.flowerLife, c.lifeAfter);

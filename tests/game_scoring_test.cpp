@@ -109,7 +109,7 @@ TEST_F(GameScoringTest, DayEndTallyByDifficultyWithTheNoDamageBonus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     gameState = GameState{};
-    RunFlags = c.endless ? static_cast<uint32_t>(Endless) : 0u;
+    RunFlags = c.endless ? static_cast<uint32_t>(RunEndless) : 0u;
     settings.difficulty = c.difficulty;
     gameState.dayRecord.kills = c.kills;
     gameState.dayRecord.maxCombo = c.maxCombo;

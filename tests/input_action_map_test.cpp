@@ -27,17 +27,17 @@ TEST(InputActionMap, AssignSwapsWithinTheGroupOnly) {
     Map expected;
     int result;
   } cases[] = {
-      {"menu swap", defaults, Decide, 5, {5, 4, 6, 4, 5, 6, 7}, 1},
-      {"menu swap with the last", defaults, Cancel, 6, {4, 6, 5, 4, 5, 6, 7}, 1},
-      {"play swap", defaults, Attack, 6, {4, 5, 6, 6, 5, 4, 7}, 1},
-      {"play swap from the end", defaults, Pause, 4, {4, 5, 6, 7, 5, 6, 4}, 1},
-      {"free slot, no swap", defaults, Decide, 7, {7, 5, 6, 4, 5, 6, 7}, 1},
-      {"same slot again", defaults, Jump, 5, defaults, 1},
-      {"highest assignable", defaults, Bomber, 18, {4, 5, 6, 4, 5, 18, 7}, 1},
+      {"menu swap", defaults, ActionDecide, 5, {5, 4, 6, 4, 5, 6, 7}, 1},
+      {"menu swap with the last", defaults, ActionCancel, 6, {4, 6, 5, 4, 5, 6, 7}, 1},
+      {"play swap", defaults, ActionAttack, 6, {4, 5, 6, 6, 5, 4, 7}, 1},
+      {"play swap from the end", defaults, ActionPause, 4, {4, 5, 6, 7, 5, 6, 4}, 1},
+      {"free slot, no swap", defaults, ActionDecide, 7, {7, 5, 6, 4, 5, 6, 7}, 1},
+      {"same slot again", defaults, ActionJump, 5, defaults, 1},
+      {"highest assignable", defaults, ActionBomber, 18, {4, 5, 6, 4, 5, 18, 7}, 1},
       // Only the first holder in the group is changed (a map that already breaks the rule).
-      {"first holder only", {4, 9, 9, 4, 5, 6, 7}, Decide, 9, {9, 4, 9, 4, 5, 6, 7}, 1},
-      {"button 16 not assignable", defaults, Attack, 19, defaults, 0},
-      {"directions not assignable", defaults, Attack, 3, defaults, 0},
+      {"first holder only", {4, 9, 9, 4, 5, 6, 7}, ActionDecide, 9, {9, 4, 9, 4, 5, 6, 7}, 1},
+      {"button 16 not assignable", defaults, ActionAttack, 19, defaults, 0},
+      {"directions not assignable", defaults, ActionAttack, 3, defaults, 0},
       {"no such action", defaults, static_cast<GameAction>(7), 8, defaults, 0},
   };
   for (const Case& c : cases) {
@@ -51,8 +51,8 @@ TEST(InputActionMap, AssignSwapsWithinTheGroupOnly) {
 TEST(InputActionMap, SettingsMapIsEditedAndReset) {
   GlobalRecords keep;
   SetDefaultSettings(settings);
-  AssignActionSlot(Attack, 10);
-  AssignActionSlot(Cancel, 4);
+  AssignActionSlot(ActionAttack, 10);
+  AssignActionSlot(ActionCancel, 4);
   const uint8_t edited[GameActionCount] = {5, 4, 6, 10, 5, 6, 7};
   EXPECT_EQ(std::memcmp(settings.buttonMap, edited, sizeof edited), 0);
   ResetActionMap();

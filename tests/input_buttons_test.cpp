@@ -151,10 +151,10 @@ TEST_F(InputButtons, CorruptSlotNumbersReadUp) {
   keys.held = {'Z'};
   UpdateInput();
   for (int slot : {-1, 20, 255}) EXPECT_EQ(GetButtonState(slot), ButtonUp) << slot;
-  settings.buttonMap[Attack] = 200;
-  settings.buttonMap[Jump] = SlotButton1;
-  EXPECT_EQ(GetActionState(Attack), ButtonUp);
-  EXPECT_EQ(GetActionState(Jump), ButtonPressed);
+  settings.buttonMap[ActionAttack] = 200;
+  settings.buttonMap[ActionJump] = SlotButton1;
+  EXPECT_EQ(GetActionState(ActionAttack), ButtonUp);
+  EXPECT_EQ(GetActionState(ActionJump), ButtonPressed);
 }
 
 }  // namespace

@@ -80,10 +80,10 @@ TEST_F(InputPad, StartAndBackActOnlyFromThePadAndOnlyWhileNoPlayActionHasThem) {
       {"Start", 7, 0, GameActionCount, 0, true, false},
       {"Back", 6, 0, GameActionCount, 0, false, true},
       {"the key on the Start slot is no Start", -1, 'F', GameActionCount, 0, false, false},
-      {"Start given to Attack attacks only", 7, 0, Attack, SlotPadStart, false, false},
-      {"Back given to Bomber bombs only", 6, 0, Bomber, SlotPadBack, false, false},
-      {"Start given to Pause pauses as Pause", 7, 0, Pause, SlotPadStart, false, false},
-      {"a menu action on Start leaves it Start", 7, 0, Cancel, SlotPadStart, true, false},
+      {"Start given to Attack attacks only", 7, 0, ActionAttack, SlotPadStart, false, false},
+      {"Back given to Bomber bombs only", 6, 0, ActionBomber, SlotPadBack, false, false},
+      {"Start given to Pause pauses as Pause", 7, 0, ActionPause, SlotPadStart, false, false},
+      {"a menu action on Start leaves it Start", 7, 0, ActionCancel, SlotPadStart, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

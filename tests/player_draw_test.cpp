@@ -94,7 +94,7 @@ TEST_F(PlayerDrawTest, HeroineIsDrawnThenHerShadowUnlessHidden) {
   SetMove(13);  // frame 0: scale 1.08, cell (0.75, 0.75)
   player.position = Vec3{-2.0f, 1.0f, 0.0f};
   player.groundY = 0.25f;
-  player.flags |= FacingRight;
+  player.flags |= PlayerFacingRight;
   dev.ClearLog();
   PlayerDraw();
   ASSERT_EQ(dev.Draws().size(), 2u);
@@ -112,7 +112,7 @@ TEST_F(PlayerDrawTest, HeroineIsDrawnThenHerShadowUnlessHidden) {
   EXPECT_FLOAT_EQ(shadow.vertices3D[0].y, 0.25f + 0.02f);
   EXPECT_FLOAT_EQ(shadow.vertices3D[0].u, 0.75f + 0.249f);
 
-  player.flags |= Hidden;
+  player.flags |= PlayerHidden;
   dev.ClearLog();
   PlayerDraw();
   EXPECT_TRUE(dev.Draws().empty());

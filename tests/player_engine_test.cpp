@@ -52,7 +52,7 @@ class PlayerEngineTest : public GlobalRecordsTest {
 TEST_F(PlayerEngineTest, StartsIdleAtTheOriginFacingLeft) {
   EXPECT_EQ(player.move, 1);
   EXPECT_EQ(player.frame, &PlayerMoves[16]);
-  EXPECT_EQ(player.flags & FacingRight, 0u);
+  EXPECT_EQ(player.flags & PlayerFacingRight, 0u);
   EXPECT_EQ(player.bomberGauge, 0.0f);
   EXPECT_EQ(player.bodyShape.flags, HitShapeInUse | HitShapeKindBody | HitShapeSphere);
   EXPECT_EQ(player.bodyShape.matrixA, &player.world);
@@ -95,11 +95,11 @@ TEST_F(PlayerEngineTest, AttackFromIdleByDirection) {
   };
   for (const auto& c : cases) {
     PlayerInit();
-    if (c.facingRight) player.flags |= FacingRight;
+    if (c.facingRight) player.flags |= PlayerFacingRight;
     ReleaseAll();
     for (int slot : c.held)
       if (slot >= 0) Hold(slot);
-    Press(Attack);
+    Press(ActionAttack);
     PlayerUpdate();
     EXPECT_EQ(player.move, c.move) << c.what;
   }
@@ -118,7 +118,7 @@ TEST_F(PlayerEngineTest, BomberNeedsAFullGauge) {
     PlayerInit();
     player.bomberGauge = c.gauge;
     ReleaseAll();
-    Press(Bomber);
+    Press(ActionBomber);
     PlayerUpdate();
     EXPECT_EQ(player.move, c.move) << c.gauge;
     EXPECT_FLOAT_EQ(player.bomberGauge, c.after) << c.gauge;
@@ -146,11 +146,11 @@ TEST_F(PlayerEngineTest, WalkingStopsAtTheStageEdge) {
   Hold(SlotRight);
   Run(3);
   EXPECT_EQ(player.position.x, 6.5f);
-  EXPECT_NE(player.flags & FacingRight, 0u);
+  EXPECT_NE(player.flags & PlayerFacingRight, 0u);
 }
 
 TEST_F(PlayerEngineTest, AttackWithActiveTimeSixIsTestedSevenTimes) {
-  Press(Attack);
+  Press(ActionAttack);
   PlayerUpdate();  // set 9 frame 0
   ReleaseAll();
   ASSERT_EQ(player.move, 9);
@@ -184,7 +184,7 @@ TEST_F(PlayerEngineTest, AnArmingHitsEachEnemyOnce) {
   Enemy* dead = SpawnEnemy(0, &near1);
   ASSERT_TRUE(a && b && c && dead);
   dead->flags &= ~EnemyAlive;
-  Press(Attack);
+  Press(ActionAttack);
   PlayerUpdate();
   ReleaseAll();
   Run(3);  // the arming update tests at once
@@ -229,7 +229,7 @@ TEST_F(PlayerEngineTest, BomberBlastScoresEveryEnemyCaught) {
 }
 
 TEST_F(PlayerEngineTest, FrameChangeKeepsTheAttackSetChangeDropsIt) {
-  Press(Attack);
+  Press(ActionAttack);
   PlayerUpdate();
   ReleaseAll();
   Run(3);  // frame 1 arms attack 0
@@ -240,7 +240,7 @@ TEST_F(PlayerEngineTest, FrameChangeKeepsTheAttackSetChangeDropsIt) {
   // Up cancels into set 10, whose first frame arms nothing: the attack is gone
   // before that frame runs.
   Hold(SlotUp);
-  Press(Attack);
+  Press(ActionAttack);
   PlayerUpdate();
   EXPECT_EQ(player.move, 10);
   EXPECT_EQ(player.attack, nullptr);
@@ -252,23 +252,23 @@ TEST_F(PlayerEngineTest, ControlLockReturnsAWalkerToIdleAndIgnoresButtons) {
   Run(3);
   ASSERT_EQ(player.move, 2);
   const float x = player.position.x;
-  player.flags |= ControlLocked;
-  Press(Attack);
-  Press(Jump);
+  player.flags |= PlayerControlLocked;
+  Press(ActionAttack);
+  Press(ActionJump);
   player.bomberGauge = 100.0f;
-  Press(Bomber);
+  Press(ActionBomber);
   PlayerUpdate();
   EXPECT_EQ(player.move, 1);
   EXPECT_EQ(player.position.x, x);
   EXPECT_FLOAT_EQ(player.bomberGauge, 100.0f);
-  inputState.codes[settings.buttonMap[Attack]] = ButtonPressed;
+  inputState.codes[settings.buttonMap[ActionAttack]] = ButtonPressed;
   PlayerUpdate();
   EXPECT_EQ(player.move, 1);
 }
 
 TEST_F(PlayerEngineTest, WholeFirstStrikeEndsWhereItStarted) {
   player.position.x = 1.0f;
-  Press(Attack);
+  Press(ActionAttack);
   PlayerUpdate();
   ReleaseAll();
   ASSERT_EQ(player.move, 9);
@@ -283,7 +283,7 @@ TEST_F(PlayerEngineTest, WholeFirstStrikeEndsWhereItStarted) {
 }
 
 TEST_F(PlayerEngineTest, JumpsRiseFallAndLand) {
-  Press(Jump);
+  Press(ActionJump);
   PlayerUpdate();
   ReleaseAll();
   EXPECT_EQ(player.move, 3);
@@ -298,23 +298,23 @@ TEST_F(PlayerEngineTest, JumpsRiseFallAndLand) {
   EXPECT_EQ(player.velocityY, 0.0f);
   // With down held on level ground the drop lands in the same update.
   Hold(SlotDown);
-  Press(Jump);
+  Press(ActionJump);
   PlayerUpdate();
   ReleaseAll();
   EXPECT_EQ(player.move, 1);
   EXPECT_EQ(player.previousMove, 1);
   // In the air a second jump is the air jump; with down held it is refused.
   PlayerInit();
-  Press(Jump);
+  Press(ActionJump);
   PlayerUpdate();
   ReleaseAll();
   Run(5);
   Hold(SlotDown);
-  Press(Jump);
+  Press(ActionJump);
   PlayerUpdate();
   EXPECT_EQ(player.move, 3);
   ReleaseAll();
-  Press(Jump);
+  Press(ActionJump);
   PlayerUpdate();
   EXPECT_EQ(player.move, 5);
   EXPECT_FLOAT_EQ(player.velocityY, 0.15f - 0.0098f);
@@ -341,7 +341,7 @@ TEST_F(PlayerEngineTest, GlideLoopsOnItsLastFrameAndLandsSliding) {
 
 TEST_F(PlayerEngineTest, BomberFreezesEnemiesAndEndsByLanding) {
   player.bomberGauge = 100.0f;
-  Press(Bomber);
+  Press(ActionBomber);
   PlayerUpdate();
   ReleaseAll();
   ASSERT_EQ(player.move, 8);
@@ -386,7 +386,7 @@ TEST_F(PlayerEngineTest, GroundComesFromTheFloorModel) {
   // Standing on the step and walking off it starts a fall.
   PlayerInit();
   player.position = Vec3{0.9f, 1.0f, 0.0f};
-  player.flags |= FacingRight;
+  player.flags |= PlayerFacingRight;
   PlayerUpdate();
   EXPECT_EQ(player.move, 1);
   EXPECT_FLOAT_EQ(player.position.y, 1.0f);
@@ -404,7 +404,7 @@ TEST_F(PlayerEngineTest, GroundComesFromTheFloorModel) {
   player.position = Vec3{0.0f, 1.0f, 0.0f};
   PlayerUpdate();
   Hold(SlotDown);
-  Press(Jump);
+  Press(ActionJump);
   PlayerUpdate();
   ReleaseAll();
   EXPECT_EQ(player.move, 4);

@@ -80,7 +80,7 @@ TEST_F(StageTest, SunClimbsFromItsMorningPlaceAndStopsAtTwoHundredDegrees) {
   for (Case c : {Case{"normal, difficulty 2", false, 2, 3600}, Case{"normal, difficulty 3", false, 3, 2700},
                  Case{"endless", true, 2, 2700}}) {
     SCOPED_TRACE(c.name);
-    RunFlags = c.endless ? static_cast<uint32_t>(Endless) : 0u;
+    RunFlags = c.endless ? static_cast<uint32_t>(RunEndless) : 0u;
     settings.difficulty = c.difficulty;
     SetSunByTime(0);
     EXPECT_NEAR(stage.sunPosition.x, -8.45f, 0.01f);
@@ -303,7 +303,7 @@ TEST_F(CameraTest, ShakeRunsHoldPlusFadePlusOneFramesAndHoldsWhilePaused) {
     ++frames;
     if (frames == 10) {
       // Paused: the count and the picture stand still.
-      gameState.flags |= Paused;
+      gameState.flags |= GameFlagPaused;
       CameraUpdate();
       Vec3 held = ViewEye();
       EXPECT_GT(std::fabs(held.x + 0.01f) + std::fabs(held.y - 4.5f), 1e-3);
@@ -314,7 +314,7 @@ TEST_F(CameraTest, ShakeRunsHoldPlusFadePlusOneFramesAndHoldsWhilePaused) {
         EXPECT_FLOAT_EQ(eye.x, held.x);
         EXPECT_FLOAT_EQ(eye.y, held.y);
       }
-      gameState.flags &= ~Paused;
+      gameState.flags &= ~GameFlagPaused;
     }
   }
   EXPECT_EQ(frames, 62);
@@ -326,12 +326,12 @@ TEST_F(CameraTest, ShakeRunsHoldPlusFadePlusOneFramesAndHoldsWhilePaused) {
 }
 
 TEST_F(CameraTest, ShakeDelayCountsDownEvenWhilePaused) {
-  gameState.flags |= Paused;
+  gameState.flags |= GameFlagPaused;
   CameraShake(0.1f, 0.1f, 3, 4, 15);
   for (int i = 0; i < 5; ++i) CameraUpdate();
   EXPECT_EQ(camera.shakeDelay, -2);
   EXPECT_EQ(camera.shakeCount, 0);
-  gameState.flags &= ~Paused;
+  gameState.flags &= ~GameFlagPaused;
   CameraUpdate();
   EXPECT_EQ(camera.shakeCount, 1);
 }

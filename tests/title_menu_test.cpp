@@ -52,7 +52,7 @@ TEST_F(TitleTest, EndlessStartsAtOnceOrOffersTheDaysReached) {
       EXPECT_EQ(menuState.currentScreen, ScreenMainMenu);
       EXPECT_TRUE(menuState.flags & MenuLeaving);
       EXPECT_TRUE(menuState.flags & MenuStartGame);
-      EXPECT_TRUE(RunFlags & Endless);
+      EXPECT_TRUE(RunFlags & RunEndless);
       EXPECT_EQ(menuState.valueA, 0);
     } else {
       EXPECT_EQ(menuState.currentScreen, ScreenStartDay);
@@ -99,7 +99,7 @@ TEST_F(TitleTest, StartDayStepsByFiveWithinTheDaysReached) {
   // Decide starts an endless game at the day shown; Cancel would have gone back.
   Frame({'Z'});
   EXPECT_TRUE(menuState.flags & MenuStartGame);
-  EXPECT_TRUE(RunFlags & Endless);
+  EXPECT_TRUE(RunFlags & RunEndless);
   EXPECT_EQ(menuState.valueA, 19);
 }
 
@@ -163,7 +163,7 @@ TEST_F(TitleTest, AfterAStartTheMenuIgnoresInputAndTheGameStarts31FramesLater) {
   RunTo(10);
   Frame({'Z'});
   EXPECT_EQ(Sounds(), "1");
-  EXPECT_FALSE(RunFlags & Endless);
+  EXPECT_FALSE(RunFlags & RunEndless);
   EXPECT_EQ(screenFade.targetAlpha, 255.0f);  // a white veil
   EXPECT_EQ(screenFade.red, 255);
   for (int update = 1; update <= 30; ++update) {

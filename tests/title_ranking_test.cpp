@@ -36,7 +36,7 @@ TEST_F(TitleTest, AfterAGameTheBarMarksTheNewestRowOfTheTableShown) {
     ranking = RankingTables{};
     for (int i = 0; i < RankingRows; ++i) ranking.endless[i] = UsedRow(1000 - i, i == c.newestRow);
     ranking.normal[0] = UsedRow(5000);
-    RunFlags = ReturnedFromGame | Endless;
+    RunFlags = RunReturnedFromGame | RunEndless;
     TitleInit();
     Sounds();
     ASSERT_EQ(menuState.currentScreen, ScreenRanking);
@@ -76,7 +76,7 @@ TEST_F(TitleTest, NoBarWithoutANewestRowOrWhenNoGameWasJustPlayed) {
     bool newest;
     uint32_t runFlags;
   } cases[] = {
-      {"the game did not place", false, ReturnedFromGame},
+      {"the game did not place", false, RunReturnedFromGame},
       {"visited from the menu", true, 0},
   };
   for (const Case& c : cases) {
@@ -84,7 +84,7 @@ TEST_F(TitleTest, NoBarWithoutANewestRowOrWhenNoGameWasJustPlayed) {
     ranking = RankingTables{};
     ranking.normal[0] = UsedRow(100, c.newest);
     RunFlags = c.runFlags;
-    if (c.runFlags & ReturnedFromGame) {
+    if (c.runFlags & RunReturnedFromGame) {
       TitleInit();
     } else {
       StartAt(ScreenRanking);

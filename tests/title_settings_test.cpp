@@ -40,11 +40,11 @@ TEST_F(TitleSettingsTest, AnyButtonOnAnActionRowAssignsItWithTheGroupSwap) {
     int key;
     Map map;
   } cases[] = {
-      {"Jump's button on Attack swaps the two", Attack, 'X', {4, 5, 6, 5, 4, 6, 7}},
-      {"Decide's button on Pause: Decide keeps it too", Pause, 'Z', {4, 5, 6, 7, 5, 6, 4}},
-      {"Cancel's button on Decide assigns, never goes back", Decide, 'X', {5, 4, 6, 4, 5, 6, 7}},
-      {"a free button simply moves", DemoSkip, 'E', {4, 5, 14, 4, 5, 6, 7}},
-      {"button 16 is never captured", Cancel, '4', defaults},
+      {"Jump's button on Attack swaps the two", ActionAttack, 'X', {4, 5, 6, 5, 4, 6, 7}},
+      {"Decide's button on Pause: Decide keeps it too", ActionPause, 'Z', {4, 5, 6, 7, 5, 6, 4}},
+      {"Cancel's button on Decide assigns, never goes back", ActionDecide, 'X', {5, 4, 6, 4, 5, 6, 7}},
+      {"a free button simply moves", ActionDemoSkip, 'E', {4, 5, 14, 4, 5, 6, 7}},
+      {"button 16 is never captured", ActionCancel, '4', defaults},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -81,12 +81,12 @@ TEST_F(TitleSettingsTest, ResetRowResetsOnAnyButtonButCancelWhichGoesBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     SetDefaultSettings(settings);
-    settings.buttonMap[Attack] = 9;
-    settings.buttonMap[Bomber] = 4;
+    settings.buttonMap[ActionAttack] = 9;
+    settings.buttonMap[ActionBomber] = 4;
     StartAt(ScreenButtonSettings);
     Down(7);
     Tap(c.key);
-    EXPECT_EQ(settings.buttonMap[Attack], c.reset ? 4 : 9);
+    EXPECT_EQ(settings.buttonMap[ActionAttack], c.reset ? 4 : 9);
     EXPECT_EQ(menuState.currentScreen, c.screen);
     EXPECT_EQ(Sounds(), c.sound);
     TitleTeardown();

@@ -175,7 +175,7 @@ bool DecodeReplay(const std::vector<uint8_t>& bytes, Replay* out, std::string* e
   rd.Int(&runCount);
   if (startDay > 98) return Fail(error, "the replay's start day is out of range");
   r.startDay = static_cast<int32_t>(startDay);
-  if (r.runFlags & ~uint32_t{Endless}) return Fail(error, "the replay's game flags are damaged");
+  if (r.runFlags & ~uint32_t{RunEndless}) return Fail(error, "the replay's game flags are damaged");
   if (end > uint32_t(ReplayEnd::Broken)) return Fail(error, "the replay's end kind is damaged");
   r.end = ReplayEnd(end);
   if (interval != Replay::kCheckpointInterval) return Fail(error, "the replay's checkpoint interval is damaged");
@@ -231,7 +231,7 @@ std::string ReplayFileName(const Replay& r, int64_t unixTime) {
   localtime_r(&t, &local);
   char name[96];
   std::snprintf(name, sizeof name, "%04d%02d%02d-%02d%02d%02d-%s-%09d.rep", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, (r.runFlags & Endless) ? "endless" : "normal",
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, (r.runFlags & RunEndless) ? "endless" : "normal",
                 std::clamp(r.score, 0, 999'999'999));
   return name;
 }

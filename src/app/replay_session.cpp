@@ -95,7 +95,7 @@ void SetReplayRecording(bool on, const std::string& path) {
 bool StartReplayPlayback(const Replay& r, bool viewer) {
   session.viewer = viewer;
   if (r.frameCount == 0 || r.runs.empty()) return false;
-  session.viewerPauseSlot = settings.buttonMap[Pause];  // the viewer's own key, before the record's map
+  session.viewerPauseSlot = settings.buttonMap[ActionPause];  // the viewer's own key, before the record's map
   session.play = r;
   session.playing = true;
   session.over = false;
@@ -112,7 +112,7 @@ bool StartReplayPlayback(const Replay& r, bool viewer) {
   // The game starts as the menus start it, from the recorded settings and state.
   if (SceneCode == SceneTitle) TitleTeardown();
   settings = r.settings;
-  RunFlags = (RunFlags & ~uint32_t{Endless}) | (r.runFlags & Endless);
+  RunFlags = (RunFlags & ~uint32_t{RunEndless}) | (r.runFlags & RunEndless);
   SetRandomState(r.randomState);
   GameInit(r.startDay);
   SceneCode = SceneGame;
@@ -174,7 +174,7 @@ void ReplayAfterUpdate() {
 }
 
 void ReplayBeforeDraw() {
-  if (!InGame() || !(gameState.flags & LeaveRequested)) return;
+  if (!InGame() || !(gameState.flags & GameFlagLeaveRequested)) return;
   if (session.recording) {
     session.rec.end = ReplayEnd::Left;
     WriteRecording();
@@ -200,7 +200,7 @@ void ReplayAfterFrame() {
     r.buildVersion = NIMBREL_VERSION;
     r.randomState = gameStartRandomState;
     r.startDay = gameState.day;
-    r.runFlags = RunFlags & Endless;
+    r.runFlags = RunFlags & RunEndless;
     r.settings = settings;
     session.recording = true;
   }

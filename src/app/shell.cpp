@@ -76,7 +76,7 @@ uint32_t Now() { return platform.clock->Milliseconds(); }
 
 // The phases in which the Pause button pauses.
 bool PausablePhase() {
-  return gameState.phase == Opening || gameState.phase == DayIntro || gameState.phase == Battle;
+  return gameState.phase == PhaseOpening || gameState.phase == PhaseDayIntro || gameState.phase == PhaseBattle;
 }
 
 // In a game: the pad's Start, and a focus loss while not paused, press Pause's
@@ -87,13 +87,13 @@ void PadAndFocusInput() {
   const bool focusLost = autoPauseRequested;
   autoPauseRequested = false;
   if (SceneCode != SceneGame || ReplayPlaying() || !PausablePhase()) return;
-  const bool paused = (gameState.flags & Paused) != 0;
+  const bool paused = (gameState.flags & GameFlagPaused) != 0;
   if (paused && PadBackPressed()) {
     ReplayGameBroken();
     LeaveForTitle();
     return;
   }
-  if (PadStartPressed() || (focusLost && !paused)) PressSlotThisFrame(settings.buttonMap[Pause]);
+  if (PadStartPressed() || (focusLost && !paused)) PressSlotThisFrame(settings.buttonMap[ActionPause]);
 }
 
 bool KeyHeld(int vk) { return platform.keyboard && platform.keyboard->KeyDown(vk); }
@@ -189,7 +189,7 @@ int FrameUpdate() {
 // request standing for another update). Escape and closing the window change
 // scenes from their handlers.
 void ChangeScene() {
-  if (!(gameState.flags & LeaveRequested)) return;
+  if (!(gameState.flags & GameFlagLeaveRequested)) return;
   if (SceneCode == SceneTitle) {
     int32_t startDay = 0;
     const bool game = TitleStartsGame(&startDay);
@@ -201,7 +201,7 @@ void ChangeScene() {
       SceneCode = SceneQuit;
     }
   } else if (SceneCode == SceneGame) {
-    RunFlags |= ReturnedFromGame;
+    RunFlags |= RunReturnedFromGame;
     GameTeardown();
     TitleInit();
     SceneCode = SceneTitle;
@@ -340,7 +340,9 @@ void ShellWindowHandler::OnHotKey(int id) {
 bool ShellStartUp(ShellHost& host, std::string* startError) {
   LoadSettingsAndRanking();
   LoadOptions();
+  const Options fromFile = options;
   host.AdjustOptions(options);
+  KeepCommandLineOptionsForThisRun(fromFile);
 
   int32_t windowSize = SettingsWindowSize();
   FullScreen = windowSize == kFullScreenWindowSize ? 1 : 0;

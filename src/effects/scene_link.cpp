@@ -5,11 +5,11 @@
 
 namespace nimbrel {
 
-bool GamePaused() { return (gameState.flags & Paused) != 0; }
+bool GamePaused() { return (gameState.flags & GameFlagPaused) != 0; }
 int32_t GameHitStop() { return gameState.hitStop; }
 int32_t GameSceneFrame() { return sceneFrame; }
-bool GameEvening() { return (gameState.flags & Evening) != 0; }
-bool GameNight() { return (gameState.flags & Night) != 0; }
+bool GameEvening() { return (gameState.flags & GameFlagEvening) != 0; }
+bool GameNight() { return (gameState.flags & GameFlagNight) != 0; }
 bool EffectsSuppressed() { return (settings.configFlags & FlagNoEffects) != 0; }
 bool SlowSun() { return EffectiveDifficulty() == 2; }
 

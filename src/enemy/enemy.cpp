@@ -129,7 +129,7 @@ float FloorUnder(const Enemy& e, int32_t flags) {
 }
 
 int32_t FlowerBite() {
-  if (RunFlags & Endless) return 2;
+  if (RunFlags & RunEndless) return 2;
   return EffectiveDifficulty() == 2 ? 1 : 2;
 }
 
@@ -338,7 +338,7 @@ Enemy* SpawnEnemy(int32_t kind, const Vec3* position) {
 }
 
 int32_t SpawnLevel() {
-  if (!(RunFlags & Endless)) return gameState.day;
+  if (!(RunFlags & RunEndless)) return gameState.day;
   const int32_t day = gameState.day;
   if (day <= 3) return 3;
   if (day <= 8) return 4;
@@ -350,7 +350,7 @@ int32_t SpawnLevel() {
 }
 
 int32_t SpawnType() {
-  if (RunFlags & Endless) return gameState.day < 49 ? 3 : 4;
+  if (RunFlags & RunEndless) return gameState.day < 49 ? 3 : 4;
   return EffectiveDifficulty();  // 2 or 3 as the menu offers; other stored codes play as the game plays them
 }
 
@@ -378,7 +378,7 @@ void SpawnTick() {
   if (gameState.spawnCountdown <= 0) {
     const int32_t level = SpawnLevel();
     const int32_t type = SpawnType();
-    const bool night = (gameState.flags & Night) != 0;
+    const bool night = (gameState.flags & GameFlagNight) != 0;
     gameState.spawnCountdown = SpawnInterval(level, type, gameState.liveEnemies, night);
     if (gameState.liveEnemies < SpawnCap(level, type)) {
       const Vec3 place = SpawnPlaceFor(level, night);
@@ -412,7 +412,7 @@ void EnemiesUpdate() {
 
     // 3. Once time is up and at most one enemy shows, stragglers are brought to
     // the screen's edge so that the day can end.
-    if ((gameState.flags & TimeUp) && gameState.onScreenEnemies <= 1) {
+    if ((gameState.flags & GameFlagTimeUp) && gameState.onScreenEnemies <= 1) {
       bool gathered = false;
       if (e.position.x > kGatherX) {
         e.position.x = kGatherX;
@@ -481,7 +481,7 @@ void EnemiesUpdate() {
     // 13. Eating the flower: the heroine's invincible mode spares the flower,
     // but the bomber gauge fills either way.
     if (e.move == EnemyEat) {
-      if (!(player.flags & Invincible)) gameState.flowerLife -= FlowerBite();
+      if (!(player.flags & PlayerInvincible)) gameState.flowerLife -= FlowerBite();
       AddBomberGauge(0.25f);
     }
 

@@ -255,7 +255,7 @@ int32_t ReactionSet(const Enemy& e, int32_t attackFlags) {
 
 void HitEnemy(Enemy* enemy, const AttackDef* attack, const HitShape* attackShape, const HitShape* enemyShape,
               int32_t damage, int32_t stamp) {
-  const bool heroineRight = (player.flags & FacingRight) != 0;
+  const bool heroineRight = (player.flags & PlayerFacingRight) != 0;
 
   // 1. Geometry: the hit point halfway between the centres, and the direction the
   // sparks fly, away from a point offset from the attack centre.

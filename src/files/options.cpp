@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "files/file_layer.h"
 #include "files/whole_file.h"
@@ -155,6 +156,8 @@ std::string FormatOptions(const Options& o) {
 
 namespace {
 std::optional<Language> languageOverride;
+// The file's options and this run's command-line values, while any differ.
+std::optional<std::pair<Options, Options>> runOnly;
 void ApplyLanguageOverride() {
   if (languageOverride) options.language = *languageOverride;
 }
@@ -191,6 +194,7 @@ void LoadOptions() {
     ~Override() { ApplyLanguageOverride(); }
   } applyOnEveryReturn;
   options = Options{};
+  runOnly.reset();
   std::vector<uint8_t> bytes;
   if (!FileExists(OptionsPath)) return;
   // A text file of a few lines; anything far larger is not ours.
@@ -204,8 +208,23 @@ void LoadOptions() {
   for (const std::string& p : problems) DebugOutput(std::string(OptionsPath) + " " + p);
 }
 
+void KeepCommandLineOptionsForThisRun(const Options& fromFile) { runOnly.emplace(fromFile, options); }
+
 bool SaveOptions() {
-  std::string text = FormatOptions(options);
+  Options out = options;
+  if (runOnly) {
+    const auto& [fromFile, givenForRun] = *runOnly;
+    auto keep = [&](auto Options::*field) {
+      if (out.*field == givenForRun.*field) out.*field = fromFile.*field;
+    };
+    keep(&Options::scaleFilter);
+    keep(&Options::vsync);
+    keep(&Options::internalScale);
+    keep(&Options::autoPause);
+    keep(&Options::rumble);
+    keep(&Options::renderer);
+  }
+  std::string text = FormatOptions(out);
   return WriteWholeFile(OptionsPath, text.data(), text.size()) == 1;
 }
 

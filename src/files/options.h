@@ -44,6 +44,10 @@ bool ApplyOption(Options& o, const std::string& key, const std::string& value);
 // the old file was left as it was.
 void LoadOptions();
 bool SaveOptions();
+// Takes the options as the file gave them, before the command line changed
+// `options` for this run: SaveOptions then writes the file's value of every
+// option the command line set, unless the player has changed it since.
+void KeepCommandLineOptionsForThisRun(const Options& fromFile);
 
 // The language of a first start, from the locale variables as the C library
 // reads them: the first of LANGUAGE, LC_ALL, LC_MESSAGES and LANG that is set and

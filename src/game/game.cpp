@@ -78,7 +78,7 @@ constexpr int32_t kMaxFlowerLife = 3000;
 constexpr int32_t kLastEndlessDay = 98;
 constexpr int32_t kLastNormalDay = 3;
 
-bool IsEndless() { return (RunFlags & Endless) != 0; }
+bool IsEndless() { return (RunFlags & RunEndless) != 0; }
 
 bool Pressed(GameAction action) { return GetActionState(action) == ButtonPressed; }
 
@@ -127,7 +127,7 @@ void OrbitCamera(float degrees) {
   camera.eyeTarget = Vec3{12.5f * SinDeg(degrees), 15.0f, -12.5f * CosDeg(degrees)};
 }
 
-void ClearDayTimeFlags() { gameState.flags &= ~(Evening | Night | TimeUp); }
+void ClearDayTimeFlags() { gameState.flags &= ~(GameFlagEvening | GameFlagNight | GameFlagTimeUp); }
 
 // A finished game is on disk at once: a crash or a kill later loses nothing.
 void RecordGame() {
@@ -135,7 +135,7 @@ void RecordGame() {
   SaveSettingsAndRanking(settings);
 }
 
-bool Leaving() { return (gameState.flags & LeaveRequested) != 0; }
+bool Leaving() { return (gameState.flags & GameFlagLeaveRequested) != 0; }
 
 void SpawnDayCaptions() {
   const int32_t n = gameState.day + 1;
@@ -161,19 +161,19 @@ bool RunOpening(int32_t t) {
     ChooseDayMusic();
     SetUpDayStage();
     gameState.flowerLife = gameState.flowerLifeMax;
-    player.flags |= Hidden | ControlLocked;
+    player.flags |= PlayerHidden | PlayerControlLocked;
     CloseAllCombos();
     StartOrbitCamera();
   }
   if (t == 240) {
     WhiteFade(FadeSnapshot, 255, 0, 60);
-    player.flags &= ~uint32_t{Hidden};
-    EnterPhase(DayIntro);
+    player.flags &= ~uint32_t{PlayerHidden};
+    EnterPhase(PhaseDayIntro);
   }
   OrbitCamera(0.125f * static_cast<float>(sceneFrame));
   // The skip only counts while the opening still runs: a press on the frame the
   // opening ends would otherwise carry the day caption's timer past all its steps.
-  if (gameState.phase == Opening && t >= 30 && Pressed(DemoSkip)) {
+  if (gameState.phase == PhaseOpening && t >= 30 && Pressed(ActionDemoSkip)) {
     gameState.phaseTimer = 240;
     return false;
   }
@@ -185,7 +185,7 @@ bool RunDayIntro(int32_t t) {
     ChooseDayMusic();
     SetUpDayStage();
     gameState.lifeAtDayStart = gameState.flowerLife;
-    player.flags |= ControlLocked;
+    player.flags |= PlayerControlLocked;
     camera.flags &= ~uint32_t{CameraScripted};
     CameraReset(true);
     ClearDayTimeFlags();
@@ -194,8 +194,8 @@ bool RunDayIntro(int32_t t) {
   }
   if (t == 30) SpawnDayCaptions();
   if (t == 220) {
-    player.flags &= ~uint32_t{ControlLocked};
-    EnterPhase(Battle);
+    player.flags &= ~uint32_t{PlayerControlLocked};
+    EnterPhase(PhaseBattle);
     PlaySoundEffect(SeDora, 0);
     WhiteFade(FadeLowerLayer, 128, 0, 10);
   }
@@ -204,22 +204,22 @@ bool RunDayIntro(int32_t t) {
 
 bool RunBattle(int32_t t) {
   if (gameState.flowerLife <= 0) {
-    EnterPhase(GameOver);
+    EnterPhase(PhaseGameOver);
     return true;
   }
   const BattleTimes& times = BattleTimesFor(EffectiveDifficulty());
   SetSunByTime(t);
   if (t == times.evening) {
-    gameState.flags |= Evening;
+    gameState.flags |= GameFlagEvening;
     SetStageTint(0.8f, 0.4f, 0.1f, 1.0f);
   }
   if (t == times.night) {
-    gameState.flags = (gameState.flags & ~Evening) | Night;
+    gameState.flags = (gameState.flags & ~GameFlagEvening) | GameFlagNight;
     SetStageTint(0.1f, 0.1f, 0.8f, 1.0f);
   }
   if (t > times.end) {
-    gameState.flags |= TimeUp;
-    if (gameState.liveEnemies == 0) EnterPhase(DayResults);
+    gameState.flags |= GameFlagTimeUp;
+    if (gameState.liveEnemies == 0) EnterPhase(PhaseDayResults);
   } else {
     SpawnTick();
   }
@@ -233,7 +233,7 @@ bool RunDayResults(int32_t t) {
     const int32_t d = gameState.day;
     if (endless && gameState.music && (d == 5 || d == 12 || d == 19 || d == 98)) FadeOutMusic(&gameState.music, 4);
     PlaySoundEffect(SeWhistle, 0);
-    player.flags |= ControlLocked;
+    player.flags |= PlayerControlLocked;
     for (int k = 0; k < 8; ++k) {
       SpawnEffect2D(15, 0, static_cast<float>(-16 + 4 * k), 2 * k);
       SpawnEffect2D(16, 0, static_cast<float>(14 - 4 * k), 2 * k);
@@ -242,19 +242,19 @@ bool RunDayResults(int32_t t) {
     ScoreDayEnd();
   }
   if (t == 150) SetStageTint(0.2f, 0.5f, 1.0f, 1.0f);
-  if (t > 150 && (Pressed(Decide) || Pressed(Attack))) {
+  if (t > 150 && (Pressed(ActionDecide) || Pressed(ActionAttack))) {
     PlaySoundEffect(SeDecide, 0);
     const int32_t lastDay = endless ? kLastEndlessDay : kLastNormalDay;
     if (gameState.day < lastDay) {
       WhiteFade(FadeSnapshot, 255, 0, 30);
       gameState.day = gameState.day + 1 > kLastEndlessDay ? kLastEndlessDay : gameState.day + 1;
-      EnterPhase(DayIntro);
+      EnterPhase(PhaseDayIntro);
     } else if (!endless) {
       WhiteFade(FadeSnapshot, 255, 0, 30);
-      EnterPhase(AllClear);
+      EnterPhase(PhaseAllClear);
     } else {
       WhiteFade(FadeSnapshot, 255, 0, 60);
-      EnterPhase(EndlessFinale);
+      EnterPhase(PhaseEndlessFinale);
     }
   }
   return true;
@@ -263,7 +263,7 @@ bool RunDayResults(int32_t t) {
 bool RunAllClear(int32_t t) {
   if (t == 0) {
     FadeOutMusic(&gameState.music, 8);
-    player.flags |= ControlLocked;
+    player.flags |= PlayerControlLocked;
   }
   if (t == 30) Fade(FadeLowerLayer, 192, 255, 192, 0, 255, 60);
   if (t == 120) {
@@ -272,10 +272,10 @@ bool RunAllClear(int32_t t) {
   }
   // A skipped draw leaves LeaveRequested standing for another update; the game
   // is still recorded only once.
-  if (t > 300 && !Leaving() && Pressed(Decide)) {
+  if (t > 300 && !Leaving() && Pressed(ActionDecide)) {
     RecordGame();
     WhiteFade(FadeSnapshot, 255, 0, 60);
-    gameState.flags |= LeaveRequested;
+    gameState.flags |= GameFlagLeaveRequested;
   }
   return true;
 }
@@ -283,7 +283,7 @@ bool RunAllClear(int32_t t) {
 bool RunGameOver(int32_t t) {
   if (t == 0) {
     FadeOutMusic(&gameState.music, 8);
-    player.flags |= ControlLocked;
+    player.flags |= PlayerControlLocked;
     Fade(FadeLowerLayer, 255, 0, 0, 0, 255, 60);
   }
   if (t == 60) {
@@ -300,11 +300,11 @@ bool RunGameOver(int32_t t) {
         Effect2D* e = SpawnEffect2D(31, 320, static_cast<float>(15 + 30 * k), 0);
         if (e) e->stepFrames = 30 - 2 * k;
       }
-      EnterPhase(EndlessFinale);
+      EnterPhase(PhaseEndlessFinale);
     } else if (!Leaving()) {
       RecordGame();
       WhiteFade(FadeSnapshot, 255, 0, 60);
-      gameState.flags |= LeaveRequested;
+      gameState.flags |= GameFlagLeaveRequested;
     }
   }
   return true;
@@ -313,7 +313,7 @@ bool RunGameOver(int32_t t) {
 bool RunEndlessFinale(int32_t t) {
   if (t == 0) {
     RecordGame();
-    player.flags |= Hidden;
+    player.flags |= PlayerHidden;
     StartOrbitCamera();
     ClearDayTimeFlags();
     SetStageTint(0.2f, 0.5f, 1.0f, 1.0f);
@@ -322,10 +322,10 @@ bool RunEndlessFinale(int32_t t) {
     gameState.music = PlayMusic("DATA/BGM/006.OGG");
   }
   OrbitCamera(0.0625f * static_cast<float>(t));
-  if (t > 120 && !Leaving() && Pressed(Decide)) {
+  if (t > 120 && !Leaving() && Pressed(ActionDecide)) {
     WhiteFade(FadeSnapshot, 255, 0, 60);
     FadeOutMusic(&gameState.music, 8);
-    gameState.flags |= LeaveRequested;
+    gameState.flags |= GameFlagLeaveRequested;
   }
   return true;
 }
@@ -358,7 +358,7 @@ void GameInit(int32_t startDay) {
   FreeTexture(ScreenTexture);  // a texture the last scene left behind
   ScreenTexture = CreateRenderTexture(1024, 512);
   SetProjection(0.7853982f, 0.1f, 3000.0f);
-  RunFlags &= ~uint32_t{ReturnedFromGame};
+  RunFlags &= ~uint32_t{RunReturnedFromGame};
 
   LoadEffectImages();
   ClearEffects2D();
@@ -383,7 +383,7 @@ void GameInit(int32_t startDay) {
 
 void GameUpdate() {
   CameraUpdate();
-  if (gameState.flags & Paused) {
+  if (gameState.flags & GameFlagPaused) {
     PauseInput();
     return;
   }
@@ -402,7 +402,7 @@ void GameUpdate() {
   UpdateEffects3D();
   UpdatePolyEffects();
   const int32_t phase = gameState.phase;
-  if ((phase == Opening || phase == DayIntro || phase == Battle) && Pressed(Pause)) EnterPause();
+  if ((phase == PhaseOpening || phase == PhaseDayIntro || phase == PhaseBattle) && Pressed(ActionPause)) EnterPause();
   StepInt(&gameState.hitStop, 0, 9999, -1, 0);
   StepInt(&gameState.enemyFreeze, 0, 9999, -1, 0);
   ++sceneFrame;
@@ -415,7 +415,7 @@ void GameDraw() {
     device->SetRenderState(gfx::RenderState::ZEnable, 1);
   }
   StageDraw();
-  if (gameState.phase != Opening) {
+  if (gameState.phase != PhaseOpening) {
     PlayerDraw();
     EnemiesDraw();
   }
@@ -452,28 +452,28 @@ void GameTeardown() {
   StopAllSoundEffects();
   // Escape may leave in the middle of a pause: the title's music must not keep
   // the pause's half volume.
-  if (gameState.flags & Paused) {
-    gameState.flags &= ~Paused;
+  if (gameState.flags & GameFlagPaused) {
+    gameState.flags &= ~GameFlagPaused;
     SetMusicVolume(nullptr, nullptr, SettingsMusicVolume());
   }
 }
 
 void UpdatePhase() {
   const int32_t phase = gameState.phase;
-  if (phase == Opening || phase == DayIntro || phase == Battle || phase == DayResults) {
+  if (phase == PhaseOpening || phase == PhaseDayIntro || phase == PhaseBattle || phase == PhaseDayResults) {
     ++gameState.dayRecord.playFrames;
     ++gameState.gameRecord.playFrames;
   }
   const int32_t t = gameState.phaseTimer;
   bool advance = true;
   switch (phase) {
-    case Opening: advance = RunOpening(t); break;
-    case DayIntro: advance = RunDayIntro(t); break;
-    case Battle: advance = RunBattle(t); break;
-    case DayResults: advance = RunDayResults(t); break;
-    case AllClear: advance = RunAllClear(t); break;
-    case GameOver: advance = RunGameOver(t); break;
-    case EndlessFinale: advance = RunEndlessFinale(t); break;
+    case PhaseOpening: advance = RunOpening(t); break;
+    case PhaseDayIntro: advance = RunDayIntro(t); break;
+    case PhaseBattle: advance = RunBattle(t); break;
+    case PhaseDayResults: advance = RunDayResults(t); break;
+    case PhaseAllClear: advance = RunAllClear(t); break;
+    case PhaseGameOver: advance = RunGameOver(t); break;
+    case PhaseEndlessFinale: advance = RunEndlessFinale(t); break;
     default: break;
   }
   if (advance) ++gameState.phaseTimer;

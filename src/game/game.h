@@ -12,21 +12,21 @@ struct MusicStream;
 
 // Bits of GameState::flags.
 enum GameFlags : int32_t {
-  LeaveRequested = 1 << 0,  // leave for the title at the end of this draw frame
-  Paused = 1 << 1,
-  Evening = 1 << 5,
-  Night = 1 << 6,           // Evening is cleared when night falls
-  TimeUp = 1 << 7,          // the battle time is over: nothing more spawns
+  GameFlagLeaveRequested = 1 << 0,  // leave for the title at the end of this draw frame
+  GameFlagPaused = 1 << 1,
+  GameFlagEvening = 1 << 5,
+  GameFlagNight = 1 << 6,           // Evening is cleared when night falls
+  GameFlagTimeUp = 1 << 7,          // the battle time is over: nothing more spawns
 };
 
 enum GamePhase : int32_t {
-  Opening = 0,
-  DayIntro = 1,
-  Battle = 2,
-  DayResults = 3,
-  AllClear = 4,
-  GameOver = 5,
-  EndlessFinale = 6,
+  PhaseOpening = 0,
+  PhaseDayIntro = 1,
+  PhaseBattle = 2,
+  PhaseDayResults = 3,
+  PhaseAllClear = 4,
+  PhaseGameOver = 5,
+  PhaseEndlessFinale = 6,
 };
 
 struct GameState {
@@ -52,8 +52,8 @@ extern GameState gameState;
 
 // Bits of RunFlags, which outlive the scenes.
 enum RunFlagBits : uint32_t {
-  ReturnedFromGame = 1 << 0,  // set when a game hands over to the title
-  Endless = 1 << 1,           // the current game is an endless game
+  RunReturnedFromGame = 1 << 0,  // set when a game hands over to the title
+  RunEndless = 1 << 1,           // the current game is an endless game
 };
 extern uint32_t RunFlags;
 // Frames of the current scene; a paused game frame does not count.

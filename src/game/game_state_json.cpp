@@ -50,7 +50,7 @@ std::string GameStateJson() {
   Field(p, "y", JsonFloat(player.position.y));
   Field(p, "move", player.move);
   Field(p, "bomberGauge", JsonFloat(player.bomberGauge));
-  Field(p, "invincible", JsonBool((player.flags & Invincible) != 0));
+  Field(p, "invincible", JsonBool((player.flags & PlayerInvincible) != 0));
   p += "}";
   std::string out = "{";
   std::string phase = "\"";
@@ -59,7 +59,7 @@ std::string GameStateJson() {
   Field(out, "phase", phase);
   Field(out, "phaseTimer", g.phaseTimer);
   Field(out, "day", g.day);
-  Field(out, "endless", JsonBool((RunFlags & Endless) != 0));
+  Field(out, "endless", JsonBool((RunFlags & RunEndless) != 0));
   Field(out, "flowerLife", g.flowerLife);
   Field(out, "flowerLifeMax", g.flowerLifeMax);
   Field(out, "liveEnemies", g.liveEnemies);

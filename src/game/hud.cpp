@@ -132,14 +132,14 @@ void DrawLife(const Texture* tex) {
 
   // An eaten-out flower draws no bar rather than a mirrored one.
   const int l = gameState.flowerLife > 0 ? Trunc(static_cast<float>(gameState.flowerLife) * kLifePixels) : 0;
-  const bool invincible = (player.flags & Invincible) != 0;
+  const bool invincible = (player.flags & PlayerInvincible) != 0;
   const int p = Trunc(hud.hudPhase);
   Sprite(left, 432, l, 12, hudImages[1], p, p, l / 2, 16, kAlphaMode, invincible ? 0x80FFFF00 : 0x80FFFFFF);
   Sprite(left, 432, l, 12, hudImages[1], Trunc(144.0f - hud.hudPhase), Trunc(144.0f + hud.hudPhase), l / 2, 16,
          invincible ? BlendAdd : BlendDodge, invincible ? 0xFFFFFF00 : 0xFFFFFFFF);
 
   // Endless results: the share the next day's bonus will refill, right after the bar.
-  if (gameState.phase == DayResults && (RunFlags & Endless) && gameState.day < 98) {
+  if (gameState.phase == PhaseDayResults && (RunFlags & RunEndless) && gameState.day < 98) {
     int32_t gain = EndlessDayBonus(gameState.day + 1);
     const int32_t room = gameState.flowerLifeMax - (gameState.flowerLife > 0 ? gameState.flowerLife : 0);
     if (gain > room) gain = room;
@@ -192,12 +192,12 @@ void HudUpdate() {
   StepInt(&hud.noticeTimer, 0, 9999, -1, 0);
   StepInt(&hud.chainTimer, 0, 9999, -1, 0);
 
-  if (gameState.phase == DayResults && gameState.phaseTimer > 90) {
+  if (gameState.phase == PhaseDayResults && gameState.phaseTimer > 90) {
     StepFloat(&hud.resultsFade, 0.0f, 1.0f, 1.0f / 60.0f, 0);
   } else {
     hud.resultsFade = 0.0f;
   }
-  if (gameState.phase == AllClear && gameState.phaseTimer > 250) {
+  if (gameState.phase == PhaseAllClear && gameState.phaseTimer > 250) {
     StepFloat(&hud.allClearFade, 0.0f, 1.0f, 1.0f / 60.0f, 0);
   } else {
     hud.allClearFade = 0.0f;
@@ -207,14 +207,14 @@ void HudUpdate() {
 
 void HudDraw() {
   switch (gameState.phase) {
-    case Opening: return;
-    case AllClear: DrawAllClearPanel(hud.allClearFade); return;
-    case EndlessFinale: DrawEndlessFinalePanel(); return;
+    case PhaseOpening: return;
+    case PhaseAllClear: DrawAllClearPanel(hud.allClearFade); return;
+    case PhaseEndlessFinale: DrawEndlessFinalePanel(); return;
     default: break;
   }
   const Texture* tex = hudImages[0];
   DrawDay(tex);
-  if (RunFlags & Endless) {
+  if (RunFlags & RunEndless) {
     DrawTextAll(Tx(TextId::HudEndless), 128, 20, 0.8f, kAlphaMode, 0xFFFF8080);
   } else {
     DrawTextAll(Tx(TextId::HudNormal), 128, 20, 0.8f, kAlphaMode, 0xFFFFFFC0);
@@ -223,32 +223,32 @@ void HudDraw() {
   DrawNotices();
   DrawLife(tex);
   DrawBomber(tex);
-  if (gameState.phase == DayResults) DrawDayResultsPanel(hud.resultsFade);
+  if (gameState.phase == PhaseDayResults) DrawDayResultsPanel(hud.resultsFade);
 }
 
 void EnterPause() {
-  gameState.flags |= Paused;
+  gameState.flags |= GameFlagPaused;
   pauseState.flags |= PausePanelShown;
   PlaySoundEffect(SeDecide, 0);
   SetMusicVolume(gameState.music, nullptr, SettingsMusicVolume() * 0.5f);
 }
 
 void PauseInput() {
-  if (Pressed(Attack)) pauseState.flags ^= PausePanelShown;
-  if (Pressed(Jump) && settings.maxEndlessDay >= 98) player.flags ^= Invincible;
-  if (Pressed(Pause)) LeavePause();
+  if (Pressed(ActionAttack)) pauseState.flags ^= PausePanelShown;
+  if (Pressed(ActionJump) && settings.maxEndlessDay >= 98) player.flags ^= PlayerInvincible;
+  if (Pressed(ActionPause)) LeavePause();
   ++pauseState.frames;
 }
 
 void LeavePause() {
-  gameState.flags &= ~Paused;
+  gameState.flags &= ~GameFlagPaused;
   pauseState.flags &= ~PausePanelShown;
   PlaySoundEffect(SeDecide, 0);
   SetMusicVolume(gameState.music, nullptr, SettingsMusicVolume());
 }
 
 void PauseDraw() {
-  if (!(gameState.flags & Paused) || !(pauseState.flags & PausePanelShown)) return;
+  if (!(gameState.flags & GameFlagPaused) || !(pauseState.flags & PausePanelShown)) return;
   const float f = static_cast<float>(pauseState.frames);
   DrawRect(0, 0, 640, 480, kAlphaMode, 0x80000000);
   DrawRect(222, 192, 200, 96, kAlphaMode, PackColor(0, 0, PulseOf(f, 128), 128));
@@ -257,16 +257,16 @@ void PauseDraw() {
   DrawTextAll(Tx(TextId::PauseHelpToggle), 230, 224, 1.0f, kAlphaMode, kYellow);
   DrawTextAll(Tx(TextId::PauseResume), 230, 244, 1.0f, kAlphaMode, kYellow);
   DrawTextAll(Tx(TextId::PauseToTitle), 230, 264, 1.0f, kAlphaMode, kYellow);
-  SlotIcon(settings.buttonMap[Attack], 380, 222);
-  SlotIcon(settings.buttonMap[Pause], 380, 242);
+  SlotIcon(settings.buttonMap[ActionAttack], 380, 222);
+  SlotIcon(settings.buttonMap[ActionPause], 380, 242);
   if (!DrawPadGlyph(SlotPadBack, 380, 262, 24)) Sprite(380, 262, 24, 24, commonImage, 0, 48, 24, 24);
   if (settings.maxEndlessDay >= 98) {
     DrawRect(350, 120, 200, 56, kAlphaMode, PackColor(128, PulseOf(2.0f * f, 128), 0, 128));
     DrawTextAll(Tx(TextId::PauseInvincible), 358, 128, 1.0f, kAlphaMode, kYellow);
-    DrawTextAll(Tx((player.flags & Invincible) ? TextId::PauseInvincibleOn : TextId::PauseInvincibleOff), 358, 128,
+    DrawTextAll(Tx((player.flags & PlayerInvincible) ? TextId::PauseInvincibleOn : TextId::PauseInvincibleOff), 358, 128,
                 1.0f, kAlphaMode, kYellow);
     DrawTextAll(Tx(TextId::PauseInvincibleSwitch), 358, 148, 1.0f, kAlphaMode, kYellow);
-    SlotIcon(settings.buttonMap[Jump], 494, 146);
+    SlotIcon(settings.buttonMap[ActionJump], 494, 146);
   }
 }
 

@@ -146,7 +146,7 @@ void PressSlotThisFrame(int slot) { pressedThisFrame = slot; }
 namespace {
 
 bool PadPressedAlone(int slot) {
-  for (int action = Attack; action <= Pause; ++action) {
+  for (int action = ActionAttack; action <= ActionPause; ++action) {
     if (settings.buttonMap[action] == slot) return false;
   }
   return GetControllerButtonState(slot) == ButtonPressed;
@@ -166,8 +166,8 @@ int GetActionState(GameAction action) {
 int AssignActionSlot(uint8_t map[GameActionCount], GameAction action, int slot) {
   if (action < 0 || action >= GameActionCount) return 0;
   if (slot < FirstAssignableSlot || slot > LastAssignableSlot) return 0;
-  int first = action <= DemoSkip ? Decide : Attack;
-  int last = action <= DemoSkip ? DemoSkip : Pause;
+  int first = action <= ActionDemoSkip ? ActionDecide : ActionAttack;
+  int last = action <= ActionDemoSkip ? ActionDemoSkip : ActionPause;
   for (int other = first; other <= last; ++other) {
     if (other != action && map[other] == slot) {
       map[other] = map[action];
@@ -185,7 +185,7 @@ int AssignActionSlot(GameAction action, int slot) {
 bool ActionMapIsPlayable(const uint8_t map[GameActionCount]) {
   for (int a = 0; a < GameActionCount; ++a) {
     if (map[a] < FirstAssignableSlot || map[a] > LastAssignableSlot) return false;
-    const int last = a <= DemoSkip ? DemoSkip : Pause;
+    const int last = a <= ActionDemoSkip ? ActionDemoSkip : ActionPause;
     for (int b = a + 1; b <= last; ++b) {
       if (map[b] == map[a]) return false;
     }

@@ -36,13 +36,13 @@ enum ButtonState : uint8_t {
 constexpr int RepeatFrames = 16;
 
 enum GameAction : int {
-  Decide = 0,    // menu group: actions 0-2
-  Cancel = 1,
-  DemoSkip = 2,
-  Attack = 3,    // play group: actions 3-6
-  Jump = 4,
-  Bomber = 5,
-  Pause = 6,
+  ActionDecide = 0,    // menu group: actions 0-2
+  ActionCancel = 1,
+  ActionDemoSkip = 2,
+  ActionAttack = 3,    // play group: actions 3-6
+  ActionJump = 4,
+  ActionBomber = 5,
+  ActionPause = 6,
   GameActionCount = 7,
 };
 

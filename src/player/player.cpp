@@ -31,7 +31,7 @@ constexpr float kGroundRay = 10000.0f;
 
 bool Held(int slot) { return (GetButtonState(slot) & 1) != 0; }
 bool Pressed(GameAction action) { return GetActionState(action) == ButtonPressed; }
-bool FacesRight() { return (player.flags & FacingRight) != 0; }
+bool FacesRight() { return (player.flags & PlayerFacingRight) != 0; }
 int32_t FrameFlags() { return player.frame->flags; }
 
 int32_t CurrentAnimation() { return player.move; }
@@ -63,22 +63,22 @@ void ReadControls() {
   if (left) {
     if (FrameFlags() & MoveSteps) player.position.x -= kStepPerUpdate;
     if (FrameFlags() & MoveWalks) SetMove(2);
-    if (FrameFlags() & MoveTurns) player.flags &= ~FacingRight;
+    if (FrameFlags() & MoveTurns) player.flags &= ~PlayerFacingRight;
   }
   if (right) {
     if (FrameFlags() & MoveSteps) player.position.x += kStepPerUpdate;
     if (FrameFlags() & MoveWalks) SetMove(2);
-    if (FrameFlags() & MoveTurns) player.flags |= FacingRight;
+    if (FrameFlags() & MoveTurns) player.flags |= PlayerFacingRight;
   }
-  if (Pressed(Attack)) CancelIntoAttack(up, down, left, right);
-  if (Pressed(Jump)) {
+  if (Pressed(ActionAttack)) CancelIntoAttack(up, down, left, right);
+  if (Pressed(ActionJump)) {
     if (FrameFlags() & (MoveIdles | MoveGroundJump)) {
       SetMove(down ? 4 : 3);
     } else if ((FrameFlags() & MoveAirJump) && !down) {
       SetMove(5);
     }
   }
-  if (Pressed(Bomber) && player.bomberGauge >= 100.0f) {
+  if (Pressed(ActionBomber) && player.bomberGauge >= 100.0f) {
     SetMove(8);
     AddBomberGauge(-1000.0f);
   }
@@ -217,7 +217,7 @@ void PlayerUpdate() {
     player.frameTime = 0;
   }
 
-  const bool locked = (player.flags & ControlLocked) != 0;
+  const bool locked = (player.flags & PlayerControlLocked) != 0;
   if (!locked) ReadControls();
 
   // Back to idle.
@@ -281,7 +281,7 @@ void PlayerUpdate() {
 }
 
 void PlayerDraw() {
-  if ((player.flags & Hidden) || player.frame == nullptr) return;
+  if ((player.flags & PlayerHidden) || player.frame == nullptr) return;
   const MoveFrame* f = player.frame;
   const uint32_t mirror = FacesRight() ? QuadMirrored : 0u;
   const float size = f->scale * kSpriteSize;

@@ -20,10 +20,10 @@ constexpr int kPlayerHitListSize = 128;  // one entry per enemy slot
 constexpr int kPlayerComboCount = 16;
 
 enum PlayerFlags : uint32_t {
-  ControlLocked = 1u << 2,  // no input is read; idle frames return to idle at once
-  Invincible = 1u << 5,     // eating enemies do the flower no harm
-  Hidden = 1u << 8,         // not drawn
-  FacingRight = 1u << 9,    // faces +x; clear: faces -x
+  PlayerControlLocked = 1u << 2,  // no input is read; idle frames return to idle at once
+  PlayerInvincible = 1u << 5,     // eating enemies do the flower no harm
+  PlayerHidden = 1u << 8,         // not drawn
+  PlayerFacingRight = 1u << 9,    // faces +x; clear: faces -x
 };
 
 struct Player {

@@ -36,7 +36,7 @@ void Facing(int32_t count, int32_t script, int32_t mesh, Vec3 direction) {
 
 // Start angles of a mesh turned to her facing: facing -x turns it half about y.
 Vec3 AlongFacing(float x, float y, float z) {
-  const float yaw = (player.flags & FacingRight) ? 0.0f : kPi;
+  const float yaw = (player.flags & PlayerFacingRight) ? 0.0f : kPi;
   return Vec3{x, y + yaw, z};
 }
 

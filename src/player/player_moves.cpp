@@ -133,14 +133,14 @@ constexpr MoveRow kMoveRows[] = {
     { 22,  6,  1, 0.25f,     0,      0,      0,  0,     0,    0,  NO, NO, NO, 20, 14, 14,  NO,  NO, SET(1),  -1,     1,   0x480},
 };
 
-constexpr int32_t Cancel(int32_t target) { return target < 0 ? NO : target - kCancelBase; }
+constexpr int32_t ActionCancel(int32_t target) { return target < 0 ? NO : target - kCancelBase; }
 
 constexpr std::array<MoveFrame, kPlayerMoveSets * kMoveSetFrames> BuildMoves() {
   std::array<MoveFrame, kPlayerMoveSets * kMoveSetFrames> moves{};
   for (const MoveRow& r : kMoveRows) {
     moves[static_cast<size_t>(r.set * kMoveSetFrames + r.fr)] = MoveFrame{
         r.vx,        r.dy,       r.dz,         r.vy,          r.rot,         r.sheet - 1,        r.u,
-        r.v,         r.atk,      Cancel(r.n),  Cancel(r.up),  Cancel(r.down), Cancel(r.forward), Cancel(r.back),
+        r.v,         r.atk,      ActionCancel(r.n),  ActionCancel(r.up),  ActionCancel(r.down), ActionCancel(r.forward), ActionCancel(r.back),
         r.eff,       r.snd,      r.next,       r.dur,         r.scale,       r.flags};
   }
   return moves;

@@ -57,9 +57,9 @@ void PlaceMenuCursorBar() {
 
 void StartGame(bool endless) {
   if (endless) {
-    RunFlags |= Endless;
+    RunFlags |= RunEndless;
   } else {
-    RunFlags &= ~Endless;
+    RunFlags &= ~RunEndless;
   }
   BeginLeave(true);
   StartScreenFade(0, 255, 255, 255, 0, 255, 20, 0);  // a white veil over everything
@@ -89,7 +89,7 @@ void SplashUpdate() {
   const bool enabled = InputGate();
   if (sceneFrame == 120) StartScreenFade(FadeLowerLayer, 255, 255, 255, 255, 0, 180, 0);
   if (sceneFrame == 180) RequestScreen(ScreenTitle);
-  if (enabled && ActionPressed(Decide)) {
+  if (enabled && ActionPressed(ActionDecide)) {
     if (sceneFrame < 120) StartScreenFade(FadeLowerLayer, 255, 255, 255, 255, 0, 60, 0);
     RequestScreen(ScreenTitle);
   }
@@ -105,7 +105,7 @@ void TitleScreenOpen() {
 
 void TitleScreenUpdate() {
   if (!InputGate()) return;
-  if (ActionPressed(Decide)) {
+  if (ActionPressed(ActionDecide)) {
     RequestScreen(ScreenMainMenu);
     PlaySoundEffect(SeDecide, 0);
   }
@@ -157,7 +157,7 @@ void MainMenuUpdate() {
   if (LeaveCheck()) return;
   if (!InputGate()) return;
 
-  if (ActionPressed(Decide)) {
+  if (ActionPressed(ActionDecide)) {
     switch (menuState.cursor) {
       case ItemStart:
         StartGame(false);
@@ -189,7 +189,7 @@ void MainMenuUpdate() {
     }
     return;
   }
-  if (ActionPressed(Cancel)) {
+  if (ActionPressed(ActionCancel)) {
     RequestScreen(ScreenTitle);
     PlaySoundEffect(SeCancel, 0);
     return;
@@ -246,7 +246,7 @@ void ConfigUpdate() {
   if (optionsScreenRequested) {
     optionsScreenRequested = false;
     RequestScreen(ScreenOptions);
-  } else if (!(GetActionState(Decide) & 1)) {
+  } else if (!(GetActionState(ActionDecide) & 1)) {
     // Back to the menu: the panel goes too, or it would stay over the menu.
     ConfigPanelExit();
     RequestScreen(ScreenMainMenu);
@@ -292,12 +292,12 @@ void StartDayOpen() {
 void StartDayUpdate() {
   if (LeaveCheck()) return;
   if (!InputGate()) return;
-  if (ActionPressed(Decide)) {
+  if (ActionPressed(ActionDecide)) {
     // StartGame plays the decide sound after handing the music to its fade.
     StartGame(true);
     return;
   }
-  if (ActionPressed(Cancel)) {
+  if (ActionPressed(ActionCancel)) {
     RequestScreen(ScreenMainMenu);
     PlaySoundEffect(SeCancel, 0);
     return;

@@ -187,7 +187,7 @@ void OptionsUpdate() {
     }
     OptionsChanged();
     PlaySoundEffect(SeSelect, 0);
-  } else if (item == kOptionsItemReset && ActionPressed(Decide)) {
+  } else if (item == kOptionsItemReset && ActionPressed(ActionDecide)) {
     // The language stays: it is not a display setting.
     const Language language = options.language;
     const bool chosen = options.languageChosen;
@@ -198,11 +198,11 @@ void OptionsUpdate() {
     options.renderer = renderer;
     OptionsChanged();
     PlaySoundEffect(SeDecide, 0);
-  } else if (item == kOptionsItemBack && ActionPressed(Decide)) {
+  } else if (item == kOptionsItemBack && ActionPressed(ActionDecide)) {
     GoBackToMenu();
     return;
   }
-  if (ActionPressed(Cancel)) {
+  if (ActionPressed(ActionCancel)) {
     GoBackToMenu();
     return;
   }

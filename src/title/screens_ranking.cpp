@@ -94,7 +94,7 @@ void FillRows() {
     // Lower rows type faster.
     WidgetSetText(RowTextWidget(k), 0.5f + 0.08f * static_cast<float>(k), RowText(table[k], menuState.valueB));
   }
-  if (!(RunFlags & ReturnedFromGame)) return;
+  if (!(RunFlags & RunReturnedFromGame)) return;
   int newest = -1;
   for (int i = 0; i < RankingRows; ++i) {
     if (table[i].flags & RankingNewest) {
@@ -140,10 +140,10 @@ void SwapArrows(int leaving, int staying) {
 }  // namespace
 
 void RankingOpen() {
-  const bool afterGame = (RunFlags & ReturnedFromGame) != 0;
+  const bool afterGame = (RunFlags & RunReturnedFromGame) != 0;
   menuState.cursor = ItemSwitchMode;
   menuState.valueB = 0;
-  menuState.valueA = (RunFlags & Endless) ? 1 : 0;
+  menuState.valueA = (RunFlags & RunEndless) ? 1 : 0;
 
   // The scene started here: the help bar and the version text are this screen's to
   // create, before the help line is written into them.
@@ -201,12 +201,12 @@ void RankingOpen() {
 
 void RankingUpdate() {
   if (!InputGate()) return;
-  if (menuState.cursor == ItemBack && ActionPressed(Decide)) {
+  if (menuState.cursor == ItemBack && ActionPressed(ActionDecide)) {
     RequestScreen(ScreenMainMenu);
     PlaySoundEffect(SeCancel, 0);
     return;
   }
-  if (menuState.cursor == ItemSwitchMode && ActionPressed(Decide)) {
+  if (menuState.cursor == ItemSwitchMode && ActionPressed(ActionDecide)) {
     menuState.valueA ^= 1;
     if (menuState.valueA == 0) {
       WidgetMove(73, 232, 48, 360, 48, 0, 30, -2);
@@ -234,7 +234,7 @@ void RankingUpdate() {
     FillRows();
     PlaySoundEffect(SeSelect, 0);
   }
-  if (ActionPressed(Cancel)) {
+  if (ActionPressed(ActionCancel)) {
     RequestScreen(ScreenMainMenu);
     PlaySoundEffect(SeCancel, 0);
     return;
@@ -253,7 +253,7 @@ void RankingUpdate() {
 void RankingClose() {
   for (int w = 67; w <= 97; ++w) WidgetFadeOut(w, 30);
   WidgetScale(67, 1, 1, 1, 0, 0, 30, -5);
-  RunFlags &= ~(ReturnedFromGame | Endless);
+  RunFlags &= ~(RunReturnedFromGame | RunEndless);
 }
 
 }  // namespace nimbrel

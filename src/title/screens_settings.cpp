@@ -259,18 +259,18 @@ void ButtonSettingsUpdate() {
       PlaySoundEffect(SeDecide, 0);
     }
   } else if (item == kButtonItemReset) {
-    const int slot = PressedAssignableSlot(settings.buttonMap[Cancel]);
+    const int slot = PressedAssignableSlot(settings.buttonMap[ActionCancel]);
     if (slot >= 0) {
       ResetActionMap();
       SetButtonIcons();
       PlaySoundEffect(SeDecide, 0);
     }
   }
-  if (item == kButtonItemBack && ActionPressed(Decide)) {
+  if (item == kButtonItemBack && ActionPressed(ActionDecide)) {
     GoBackToMenu();
     return;
   }
-  if ((item == kButtonItemReset || item == kButtonItemBack) && ActionPressed(Cancel)) {
+  if ((item == kButtonItemReset || item == kButtonItemBack) && ActionPressed(ActionCancel)) {
     GoBackToMenu();
     return;
   }
@@ -375,7 +375,7 @@ void SystemSettingsUpdate() {
       StepFloat(volume, 0.0f, 1.0f, 0.01f, 1);
       apply();
     }
-  } else if (item == kSystemItemReset && ActionPressed(Decide)) {
+  } else if (item == kSystemItemReset && ActionPressed(ActionDecide)) {
     // The difficulty and the other flags are left alone.
     settings.configFlags &= ~(FlagFrameSkip | FlagNoFrameBuffer);
     settings.windowSize = 5;
@@ -385,11 +385,11 @@ void SystemSettingsUpdate() {
     SetSoundEffectVolume(1.0f);
     WriteSystemValues();
     PlaySoundEffect(SeDecide, 0);
-  } else if (item == kSystemItemBack && ActionPressed(Decide)) {
+  } else if (item == kSystemItemBack && ActionPressed(ActionDecide)) {
     GoBackToMenu();
     return;
   }
-  if (ActionPressed(Cancel)) {
+  if (ActionPressed(ActionCancel)) {
     GoBackToMenu();
     return;
   }

@@ -52,7 +52,7 @@ struct HelpPrompt {
   int action;
   const char* label;
 };
-const HelpPrompt kHelpPrompts[] = {{Decide, "決定"}, {Cancel, "もどる"}};
+const HelpPrompt kHelpPrompts[] = {{ActionDecide, "決定"}, {ActionCancel, "もどる"}};
 
 void DrawPadHelpPrompts() {
   const MenuWidget& bar = menuWidgets[11];
@@ -115,7 +115,7 @@ void TitleInit() {
   ClearWidgets();
   gameState.music = PlayMusic("DATA/BGM/005.OGG");
 
-  if (RunFlags & ReturnedFromGame) {
+  if (RunFlags & RunReturnedFromGame) {
     menuState.currentScreen = ScreenRanking;
     RankingOpen();
   } else {
@@ -229,7 +229,7 @@ void BeginLeave(bool startGame) {
 
 bool LeaveCheck() {
   if (!(menuState.flags & MenuLeaving)) return false;
-  if (sceneFrame - menuState.leaveFrame > 30) gameState.flags |= LeaveRequested;
+  if (sceneFrame - menuState.leaveFrame > 30) gameState.flags |= GameFlagLeaveRequested;
   return true;
 }
 

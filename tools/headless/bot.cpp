@@ -86,7 +86,7 @@ void Bot::ThinkTitle() {
   switch (m.currentScreen) {
     case ScreenSplash:
     case ScreenTitle:
-      pressed = TapAction(Decide);
+      pressed = TapAction(ActionDecide);
       break;
     case ScreenMainMenu: {
       int32_t target = kItemStart;
@@ -100,7 +100,7 @@ void Bot::ThinkTitle() {
       } else if (m.cursor > target) {
         pressed = TapSlot(SlotUp);
       } else {
-        pressed = TapAction(Decide);
+        pressed = TapAction(ActionDecide);
         lastValueA_ = -1;
         dayStuck_ = false;
       }
@@ -110,7 +110,7 @@ void Bot::ThinkTitle() {
       int32_t target = StartDayIndex(options_.startDay);
       if (lastValueA_ == m.valueA) dayStuck_ = true;  // the last step changed nothing
       if (m.valueA == target || dayStuck_) {
-        pressed = TapAction(Decide);
+        pressed = TapAction(ActionDecide);
       } else {
         lastValueA_ = m.valueA;
         pressed = TapSlot(m.valueA < target ? SlotUp : SlotDown);
@@ -119,7 +119,7 @@ void Bot::ThinkTitle() {
     }
     default:
       // The ranking after a game, or a settings screen: back to the main menu.
-      pressed = TapAction(Cancel);
+      pressed = TapAction(ActionCancel);
       break;
   }
   if (pressed) wait_ = kMenuPause;
@@ -128,35 +128,35 @@ void Bot::ThinkTitle() {
 void Bot::ThinkGame() {
   if (options_.mode == BotMode::Idle || options_.mode == BotMode::IdleEndless) return;
   const GameState& g = gameState;
-  if (g.flags & LeaveRequested) return;
-  bool paused = (g.flags & Paused) != 0;
+  if (g.flags & GameFlagLeaveRequested) return;
+  bool paused = (g.flags & GameFlagPaused) != 0;
   bool unlocked = settings.maxEndlessDay >= kInvincibleUnlockDay;
   switch (g.phase) {
-    case Opening:
-      if (g.phaseTimer >= 30) TapAction(DemoSkip);
+    case PhaseOpening:
+      if (g.phaseTimer >= 30) TapAction(ActionDemoSkip);
       return;
-    case Battle:
+    case PhaseBattle:
       if (options_.invincible && unlocked && invincibleStep_ < 2) {
         // Into the pause, switch the mode on, out again.
         if (!paused) {
-          if (invincibleStep_ == 0 && TapAction(Pause)) invincibleStep_ = 1;
-        } else if (!(player.flags & Invincible)) {
-          TapAction(Jump);
-        } else if (TapAction(Pause)) {
+          if (invincibleStep_ == 0 && TapAction(ActionPause)) invincibleStep_ = 1;
+        } else if (!(player.flags & PlayerInvincible)) {
+          TapAction(ActionJump);
+        } else if (TapAction(ActionPause)) {
           invincibleStep_ = 2;
         }
         return;
       }
       if (!paused) Fight();
       return;
-    case DayResults:
-      if (g.phaseTimer > 150) TapAction(Decide);
+    case PhaseDayResults:
+      if (g.phaseTimer > 150) TapAction(ActionDecide);
       return;
-    case AllClear:
-      if (g.phaseTimer > 300) TapAction(Decide);
+    case PhaseAllClear:
+      if (g.phaseTimer > 300) TapAction(ActionDecide);
       return;
-    case EndlessFinale:
-      if (g.phaseTimer > 120) TapAction(Decide);
+    case PhaseEndlessFinale:
+      if (g.phaseTimer > 120) TapAction(ActionDecide);
       return;
     default:
       return;
@@ -164,7 +164,7 @@ void Bot::ThinkGame() {
 }
 
 void Bot::Fight() {
-  if (player.flags & ControlLocked) return;
+  if (player.flags & PlayerControlLocked) return;
   const Vec3& me = player.position;
   const Enemy* target = nullptr;
   int crowd = 0;
@@ -183,12 +183,12 @@ void Bot::Fight() {
   }
   if (player.bomberGauge >= 100.0f &&
       (crowd >= 3 || (crowd >= 1 && gameState.flowerLife * 3 < gameState.flowerLifeMax))) {
-    TapAction(Bomber);
+    TapAction(ActionBomber);
     return;
   }
   float dx = target->position.x - me.x;
   int toward = dx < 0 ? left : right;
-  bool facingRight = (player.flags & FacingRight) != 0;
+  bool facingRight = (player.flags & PlayerFacingRight) != 0;
   if (std::fabs(dx) > kReach) {
     Hold(toward);
     return;
@@ -199,13 +199,13 @@ void Bot::Fight() {
   }
   if (attackCooldown_ > 0) return;
   if (target->position.y - me.y > kHighAbove) {
-    TapAction(Jump);
+    TapAction(ActionJump);
     attackCooldown_ = 4;  // strike in the air next
     return;
   }
   if (modifier_ == 4) {
     // Now and then a jump, and the next strike in the air.
-    if (TapAction(Jump)) {
+    if (TapAction(ActionJump)) {
       attackCooldown_ = 4;
       modifier_ = 0;
     }
@@ -217,7 +217,7 @@ void Bot::Fight() {
     case 3: Hold(KeyTable[SlotDown]); break;
     default: break;
   }
-  if (!TapAction(Attack)) return;
+  if (!TapAction(ActionAttack)) return;
   attackCooldown_ = 6 + static_cast<int32_t>(Next() % 8);
   uint32_t r = Next() % 20;
   modifier_ = r < 2 ? 4 : r < 10 ? 0 : r < 15 ? 1 : r < 18 ? 2 : 3;

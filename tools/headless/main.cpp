@@ -435,8 +435,8 @@ void TraceFrame(uint32_t frame, std::string* trace) {
   std::snprintf(line, sizeof line, "%s %s day=%d", SceneName(SceneCode).c_str(),
                 game ? GamePhaseName(gameState.phase).c_str() : "-", game ? gameState.day : -1);
   std::string key = line;
-  key += game && (gameState.flags & Paused) ? " paused=1" : " paused=0";
-  key += game && (player.flags & Invincible) ? " invincible=1" : " invincible=0";
+  key += game && (gameState.flags & GameFlagPaused) ? " paused=1" : " paused=0";
+  key += game && (player.flags & PlayerInvincible) ? " invincible=1" : " invincible=0";
   if (key == last) return;
   last = key;
   std::snprintf(line, sizeof line, "%u ", frame);
@@ -457,7 +457,7 @@ void FrameTimeLine(uint32_t frame, const FrameReport& r, std::string* out) {
                 "%u %s %s %d %d %d %d %d %d %.3f %.3f %.3f %.3f %u %u %d\n", frame, SceneName(SceneCode).c_str(),
                 game ? GamePhaseName(gameState.phase).c_str() : "-", game ? gameState.day + 1 : 0,
                 game ? effects : 0, game ? lenses : 0, game ? gameState.chainCount : 0,
-                game && player.move == 8 ? 1 : 0, game && (gameState.flags & Night) ? 1 : 0, r.drawCpuMs,
+                game && player.move == 8 ? 1 : 0, game && (gameState.flags & GameFlagNight) ? 1 : 0, r.drawCpuMs,
                 r.drawWallMs, r.presentCpuMs, r.presentWallMs, r.counters.drawCalls, r.counters.stateChanges,
                 r.skipped ? 1 : 0);
   *out += line;
