@@ -213,7 +213,9 @@ void KeepCommandLineOptionsForThisRun(const Options& fromFile) { runOnly.emplace
 bool SaveOptions() {
   Options out = options;
   if (runOnly) {
-    const auto& [fromFile, givenForRun] = *runOnly;
+    // Named references, not a structured binding: clang 14 cannot capture one.
+    const Options& fromFile = runOnly->first;
+    const Options& givenForRun = runOnly->second;
     auto keep = [&](auto Options::*field) {
       if (out.*field == givenForRun.*field) out.*field = fromFile.*field;
     };
