@@ -23,6 +23,7 @@
 #include "render/device.h"
 #include "render/texture.h"
 #include "scratch_folder.h"
+#include "title/title.h"
 
 namespace nimbrel {
 namespace {
@@ -331,6 +332,7 @@ TEST_F(ShellTest, EscapeInTheGameReturnsToTheTitleAndInTheTitleQuits) {
   EXPECT_EQ(pass, LoopPass::Quit);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(window_.destroyed);
+  TitleTeardown();  // quitting from the title leaves its pictures to the end of the process
 }
 
 TEST_F(ShellTest, LeavingTheQuitSceneRepeatedlyIsHarmless) {

@@ -7,6 +7,9 @@
 // GlobalRecords in its body). Every test of the program is watched besides: one
 // that ends with a record other than it found fails, naming the record, and the
 // record is put back for the tests after it.
+//
+// A texture or model a test leaves loaded in a slot it frees itself: the slot is
+// put back like any record, and the sanitizer pass reports what it held as a leak.
 #pragma once
 
 #include <gtest/gtest.h>
