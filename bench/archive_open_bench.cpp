@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/pac_archive.h"
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 
 namespace nimbrel {
 namespace {
@@ -61,7 +61,7 @@ void BM_OpenAndExtractOneDirectory(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAndExtractOneDirectory)->Unit(benchmark::kMillisecond);
 
-// The same, then every extracted file read back through the file layer.
+// The same, then every extracted file read back through the file system.
 void BM_ExtractAndReadOneDirectory(benchmark::State& state) {
   const std::string& path = ArchivePath();
   const std::string root = path.substr(0, path.size() - 4);

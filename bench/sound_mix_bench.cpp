@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 #include "platform/music_decoder.h"
 #include "sound/null_audio.h"
 #include "platform/platform.h"
@@ -17,7 +17,7 @@
 namespace nimbrel {
 namespace {
 
-// A stereo track of `seconds`, published in the file layer's overlay (nothing on disk).
+// A stereo track of `seconds`, published in the file system's overlay (nothing on disk).
 std::string PublishTrack(const std::string& path, uint32_t rate, int seconds) {
   const size_t frames = size_t(rate) * seconds;
   std::vector<int16_t> pcm(frames * 2);

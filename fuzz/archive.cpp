@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "archive/pac_archive.h"
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Feeds arbitrary bytes as a sound-effect WAV (parsed, loaded, played and mixed)
-// and as a WAV music file (its "data" chunk looked up through the file layer).
+// and as a WAV music file (its "data" chunk looked up through the file system).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 #include "sound/null_audio.h"
 #include "platform/platform.h"
 #include "sound/sound_effects.h"

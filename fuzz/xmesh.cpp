@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 #include "platform/mesh.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

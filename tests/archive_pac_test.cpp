@@ -9,7 +9,7 @@
 
 #include "archive/pac_archive.h"
 #include "archive_fixture.h"
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 
 namespace nimbrel {
 namespace {

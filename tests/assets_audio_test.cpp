@@ -15,7 +15,7 @@
 #include "../tools/assetgen/loudness.h"
 #include "archive/pac_archive.h"
 #include "assets_fixture.h"
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 #include "platform/music_decoder.h"
 #include "sound/wav.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "assets_fixture.h"
-#include "files/file_layer.h"
 #include "files/settings.h"
+#include "fs/file_system.h"
 
 namespace nimbrel {
 namespace {

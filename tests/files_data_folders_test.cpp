@@ -1,5 +1,5 @@
 // Portable and installed mode: which folder the game's data comes from, where the
-// player's files go, and the file layer's search through the install folder.
+// player's files go, and the file system's search through the install folder.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "archive_fixture.h"
-#include "files/data_folders.h"
-#include "files/file_layer.h"
 #include "files/settings.h"
-#include "files/whole_file.h"
+#include "fs/data_folders.h"
+#include "fs/file_system.h"
 
 namespace nimbrel {
 namespace {
@@ -20,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScratchDir;
 
-// Leaves the file layer searching the working folder alone, whatever a test did.
+// Leaves the file system searching the working folder alone, whatever a test did.
 struct SearchFoldersReset {
   ~SearchFoldersReset() { SetSearchFolders({}); }
 };
@@ -126,7 +125,7 @@ TEST(DataFoldersTest, InstalledModeReadsThePlayersFilesFirstAndWritesOnlyThere) 
   // The player's records are written in the user folder, never the install.
   Settings s{};
   s.mark = 300;
-  EXPECT_EQ(WriteWholeFile(SettingsPath, &s, sizeof s), 1);
+  EXPECT_TRUE(WriteWholeFileAtomic(SettingsPath, &s, sizeof s));
   EXPECT_TRUE(fs::exists(root + "/home/nimbrel/DATA/config.dat"));
   EXPECT_FALSE(fs::exists(root + "/usr/share/nimbrel/DATA/config.dat"));
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "archive_fixture.h"
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 
 namespace nimbrel {
 namespace {
@@ -92,6 +92,10 @@ TEST(FileLayerTest, AtomicWriteReplacesTheFileItFinds) {
   // The existing file is replaced under its own name, and no temporary is left.
   EXPECT_EQ(dir.Files(), std::vector<std::string>{"DATA/Config.DAT"});
   EXPECT_EQ(ScratchDir::Read("DATA/Config.DAT"), "new");
+  // A record is read back from the same file, its missing bytes left as they were.
+  char record[5] = {'#', '#', '#', '#', '#'};
+  ASSERT_TRUE(ReadRecordFile("./DATA/config.dat", record, sizeof record));
+  EXPECT_EQ(std::string(record, sizeof record), "new##");
 
   EXPECT_FALSE(WriteWholeFileAtomic("NOFOLDER/x.dat", "a", 1));
   ASSERT_TRUE(MakeDirectories("data/NEW/deeper"));

@@ -11,8 +11,8 @@
 
 #include "files/ranking.h"
 #include "files/settings.h"
-#include "files/state_json.h"
 #include "global_records.h"
+#include "report/state_json.h"
 #include "scratch_folder.h"
 
 namespace nimbrel {

@@ -13,7 +13,7 @@
 #include "archive_fixture.h"
 #include "files/ranking.h"
 #include "files/settings.h"
-#include "files/whole_file.h"
+#include "fs/file_system.h"
 #include "global_records.h"
 
 namespace nimbrel {
@@ -99,12 +99,12 @@ TEST_F(RecordsTest, ASaveKeepsWhatAnotherCopyStoredSinceThisOneRead) {
   // Another copy wrote a game and reached endless day 20 since this one started.
   RankingTables other{};
   Fill(other.normal, {Row(900, 1, true)});
-  ASSERT_EQ(WriteWholeFile(RankingPath, &other, sizeof other), 1);
+  ASSERT_TRUE(WriteWholeFileAtomic(RankingPath, &other, sizeof other));
   Settings otherSettings;
   SetDefaultSettings(otherSettings);
   otherSettings.maxEndlessDay = 20;
   otherSettings.musicVolume = 0.5f;
-  ASSERT_EQ(WriteWholeFile(SettingsPath, &otherSettings, sizeof otherSettings), 1);
+  ASSERT_TRUE(WriteWholeFileAtomic(SettingsPath, &otherSettings, sizeof otherSettings));
 
   settings.maxEndlessDay = 4;
   ScoreRecord game{};
@@ -113,8 +113,8 @@ TEST_F(RecordsTest, ASaveKeepsWhatAnotherCopyStoredSinceThisOneRead) {
   ASSERT_EQ(SaveSettingsAndRanking(settings), 1);
   RankingTables stored{};
   Settings storedSettings{};
-  ASSERT_EQ(ReadWholeFile(RankingPath, &stored, sizeof stored), 1);
-  ASSERT_EQ(ReadWholeFile(SettingsPath, &storedSettings, sizeof storedSettings), 1);
+  ASSERT_TRUE(ReadRecordFile(RankingPath, &stored, sizeof stored));
+  ASSERT_TRUE(ReadRecordFile(SettingsPath, &storedSettings, sizeof storedSettings));
   ASSERT_EQ(Rows(stored.normal).size(), 2u);
   EXPECT_EQ(stored.normal[0].record.score, 1200);
   EXPECT_EQ(stored.normal[1].record.score, 900);
@@ -125,10 +125,10 @@ TEST_F(RecordsTest, ASaveKeepsWhatAnotherCopyStoredSinceThisOneRead) {
 
   // A stored day the game cannot reach is not taken.
   otherSettings.maxEndlessDay = 5000;
-  ASSERT_EQ(WriteWholeFile(SettingsPath, &otherSettings, sizeof otherSettings), 1);
+  ASSERT_TRUE(WriteWholeFileAtomic(SettingsPath, &otherSettings, sizeof otherSettings));
   settings.maxEndlessDay = 4;
   ASSERT_EQ(SaveSettings(settings), 1);
-  ASSERT_EQ(ReadWholeFile(SettingsPath, &storedSettings, sizeof storedSettings), 1);
+  ASSERT_TRUE(ReadRecordFile(SettingsPath, &storedSettings, sizeof storedSettings));
   EXPECT_EQ(storedSettings.maxEndlessDay, 4);
 }
 
@@ -172,8 +172,8 @@ TEST_F(RecordsTest, CopiesFinishingAtOnceOnOneFolderKeepEveryGame) {
 
   RankingTables stored{};
   Settings storedSettings{};
-  ASSERT_EQ(ReadWholeFile(RankingPath, &stored, sizeof stored), 1);
-  ASSERT_EQ(ReadWholeFile(SettingsPath, &storedSettings, sizeof storedSettings), 1);
+  ASSERT_TRUE(ReadRecordFile(RankingPath, &stored, sizeof stored));
+  ASSERT_TRUE(ReadRecordFile(SettingsPath, &storedSettings, sizeof storedSettings));
   std::set<int32_t> scores;
   int newest = 0;
   for (const RankingRow& r : stored.endless) {

@@ -11,10 +11,10 @@
 
 #include "files/ranking.h"
 #include "files/settings.h"
-#include "files/state_json.h"
-#include "files/whole_file.h"
+#include "fs/file_system.h"
 #include "global_records.h"
 #include "input/input.h"
+#include "report/state_json.h"
 #include "scratch_folder.h"
 
 namespace nimbrel {

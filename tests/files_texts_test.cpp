@@ -24,6 +24,7 @@
 #include "render/texture.h"
 #include "scratch_folder.h"
 #include "title/title.h"
+#include "title/widget_slots.h"
 
 namespace nimbrel {
 namespace {
@@ -162,8 +163,8 @@ TEST(Texts, AWidgetShowsTheLanguageOfTheMomentItIsDrawnIn) {
   fontSheets[0] = fontSheets[1] = sheet;
   options.language = Language::Japanese;
   ClearWidgets();
-  WidgetCreate(5, 408, 238);
-  WidgetSetText(5, 0.0f, TextId::MenuStart);
+  WidgetCreate(main_menu_widgets::kFirstItem, 408, 238);
+  WidgetSetText(main_menu_widgets::kFirstItem, 0.0f, TextId::MenuStart);
   auto glyphsDrawn = [&] {
     device.ClearLog();
     DrawWidgets();
@@ -173,7 +174,7 @@ TEST(Texts, AWidgetShowsTheLanguageOfTheMomentItIsDrawnIn) {
   options.language = Language::English;
   EXPECT_EQ(glyphsDrawn(), 5u);  // S t a r t
   // A plain text stays as it was written.
-  WidgetSetText(5, 0.0f, Sjis("はじめる"));
+  WidgetSetText(main_menu_widgets::kFirstItem, 0.0f, Sjis("はじめる"));
   EXPECT_EQ(glyphsDrawn(), 4u);
   ClearWidgets();
   FreeTexture(sheet);

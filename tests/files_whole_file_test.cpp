@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "files/whole_file.h"
+#include "fs/file_system.h"
 #include "scratch_folder.h"
 
 namespace nimbrel {
@@ -55,7 +55,7 @@ TEST_F(WholeFile, ReadTakesUpToTheCountAndLeavesTheRest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
     std::vector<char> buffer(200, '#');
-    EXPECT_EQ(ReadWholeFile(Path("f"), buffer.data(), c.count), 1);
+    EXPECT_TRUE(ReadRecordFile(Path("f"), buffer.data(), c.count));
     EXPECT_EQ(std::memcmp(buffer.data(), data.data(), c.filled), 0);
     for (size_t i = c.filled; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], '#') << i;
   }
@@ -63,16 +63,16 @@ TEST_F(WholeFile, ReadTakesUpToTheCountAndLeavesTheRest) {
 
 TEST_F(WholeFile, ReadOfMissingFileOrFolderFails) {
   char buffer[4] = {'#', '#', '#', '#'};
-  EXPECT_EQ(ReadWholeFile(Path("missing"), buffer, 4), 0);
+  EXPECT_FALSE(ReadRecordFile(Path("missing"), buffer, 4));
   fs::create_directory(Path("folder"));
-  EXPECT_EQ(ReadWholeFile(Path("folder"), buffer, 4), 0);
+  EXPECT_FALSE(ReadRecordFile(Path("folder"), buffer, 4));
   EXPECT_EQ(std::string(buffer, 4), "####");
 }
 
 TEST_F(WholeFile, WriteReplacesTheWholeFile) {
   Put(Path("f"), Bytes(300, 2));
   const std::vector<char> data = Bytes(76, 3);
-  EXPECT_EQ(WriteWholeFile(Path("f"), data.data(), data.size()), 1);
+  EXPECT_TRUE(WriteWholeFileAtomic(Path("f"), data.data(), data.size()));
   EXPECT_EQ(Get(Path("f")), data);
   EXPECT_EQ(Entries(), std::vector<std::string>{"f"});
 }
@@ -88,8 +88,8 @@ TEST_F(WholeFile, WriteGoesThroughLinksToTheirTarget) {
   fs::create_symlink(Path("synced/ranking.dat"), dir_ / "data/middle.dat");  // dangling, absolute
   fs::create_symlink("middle.dat", dir_ / "data/ranking.dat");
   const std::vector<char> settings = Bytes(76, 5), ranking = Bytes(100, 6);
-  EXPECT_EQ(WriteWholeFile(Path("data/config.dat"), settings.data(), settings.size()), 1);
-  EXPECT_EQ(WriteWholeFile(Path("data/ranking.dat"), ranking.data(), ranking.size()), 1);
+  EXPECT_TRUE(WriteWholeFileAtomic(Path("data/config.dat"), settings.data(), settings.size()));
+  EXPECT_TRUE(WriteWholeFileAtomic(Path("data/ranking.dat"), ranking.data(), ranking.size()));
   EXPECT_TRUE(fs::is_symlink(dir_ / "data/config.dat"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "data/ranking.dat"));
   EXPECT_EQ(Get(Path("synced/config.dat")), settings);
@@ -100,19 +100,19 @@ TEST_F(WholeFile, WriteGoesThroughLinksToTheirTarget) {
   EXPECT_EQ(names, (std::vector<std::string>{"config.dat", "middle.dat", "ranking.dat"}));
 }
 
-TEST_F(WholeFile, FailedWriteReportsZeroKeepsTheOldAndLeavesNothing) {
+TEST_F(WholeFile, FailedWriteFailsKeepsTheOldAndLeavesNothing) {
   const std::vector<char> data = Bytes(76, 4);
-  EXPECT_EQ(WriteWholeFile(Path("no-folder/f"), data.data(), data.size()), 0);
+  EXPECT_FALSE(WriteWholeFileAtomic(Path("no-folder/f"), data.data(), data.size()));
   EXPECT_FALSE(fs::exists(Path("no-folder")));
 
   // A folder where the file should be cannot be replaced.
   fs::create_directory(Path("f"));
   Put(Path("f/inside"), Bytes(10, 5));
-  EXPECT_EQ(WriteWholeFile(Path("f"), data.data(), data.size()), 0);
+  EXPECT_FALSE(WriteWholeFileAtomic(Path("f"), data.data(), data.size()));
   EXPECT_EQ(Get(Path("f/inside")), Bytes(10, 5));
   EXPECT_EQ(Entries(), std::vector<std::string>{"f"});
 
-  EXPECT_EQ(WriteWholeFile("", data.data(), data.size()), 0);
+  EXPECT_FALSE(WriteWholeFileAtomic("", data.data(), data.size()));
 }
 
 // The browser build copies each replaced file to its storage from the hook: it
@@ -123,9 +123,9 @@ TEST_F(WholeFile, ReplacedHookSeesEachReplacedFileWithItsNewBytes) {
   seen.clear();
   wholeFileReplacedHook = [](const std::string& path) { seen.emplace_back(path, Get(path)); };
   const std::vector<char> a = Bytes(76, 6), b = Bytes(12, 7);
-  EXPECT_EQ(WriteWholeFile(Path("a"), a.data(), a.size()), 1);
-  EXPECT_EQ(WriteWholeFile(Path("no-folder/b"), b.data(), b.size()), 0);
-  EXPECT_EQ(WriteWholeFile(Path("a"), b.data(), b.size()), 1);
+  EXPECT_TRUE(WriteWholeFileAtomic(Path("a"), a.data(), a.size()));
+  EXPECT_FALSE(WriteWholeFileAtomic(Path("no-folder/b"), b.data(), b.size()));
+  EXPECT_TRUE(WriteWholeFileAtomic(Path("a"), b.data(), b.size()));
   wholeFileReplacedHook = nullptr;
   const std::vector<std::pair<std::string, std::vector<char>>> expected = {{Path("a"), a}, {Path("a"), b}};
   EXPECT_EQ(seen, expected);
@@ -149,7 +149,7 @@ TEST_F(WholeFile, SaveRemovesOnlyTemporariesOfDeadWriters) {
   };
   for (const Case& c : cases) Put(Path(c.name.c_str()), Bytes(5, 0));
   const std::vector<char> data = Bytes(76, 6);
-  ASSERT_EQ(WriteWholeFile(Path("f"), data.data(), data.size()), 1);
+  ASSERT_TRUE(WriteWholeFileAtomic(Path("f"), data.data(), data.size()));
   for (const Case& c : cases) EXPECT_EQ(fs::exists(Path(c.name.c_str())), !c.removed) << c.name;
 }
 
@@ -175,7 +175,7 @@ TEST_F(WholeFile, ProcessKilledWhileSavingLeavesOldOrNewCompleteFile) {
     if (child == 0) {
       for (uint32_t g = base;; ++g) {
         std::vector<char> bytes = Generation(g);
-        WriteWholeFile(path, bytes.data(), bytes.size());
+        WriteWholeFileAtomic(path, bytes.data(), bytes.size());
       }
     }
     usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(rng));
@@ -195,7 +195,7 @@ TEST_F(WholeFile, ProcessKilledWhileSavingLeavesOldOrNewCompleteFile) {
   EXPECT_GT(last, 0u);
   // Temporaries left by the killed writers go with the next good save.
   std::vector<char> final = Generation(last + 1);
-  ASSERT_EQ(WriteWholeFile(path, final.data(), final.size()), 1);
+  ASSERT_TRUE(WriteWholeFileAtomic(path, final.data(), final.size()));
   EXPECT_EQ(Entries(), std::vector<std::string>{"ranking.dat"});
 }
 

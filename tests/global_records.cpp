@@ -13,7 +13,7 @@
 #include "files/options.h"
 #include "files/ranking.h"
 #include "files/settings.h"
-#include "files/whole_file.h"
+#include "fs/file_system.h"
 #include "game/game.h"
 #include "game/hud.h"
 #include "game/pad_glyphs.h"

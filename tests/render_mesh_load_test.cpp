@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 #include "platform/mesh.h"
 #include "scratch_folder.h"
 

@@ -7,7 +7,7 @@
 #include "archive/pac_archive.h"
 #include "archive_fixture.h"
 #include "common/bmp.h"
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 #include "global_records.h"
 #include "platform/null/recording_device.h"
 #include "render/device.h"

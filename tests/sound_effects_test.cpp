@@ -6,7 +6,7 @@
 
 #include "archive/pac_archive.h"
 #include "archive_fixture.h"
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 #include "platform/null/null_window.h"
 #include "sound_test_support.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "archive_fixture.h"
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 #include "platform/music_decoder.h"
 #include "sound_test_support.h"
 

@@ -23,23 +23,39 @@ struct Layer {
 const Layer kLayers[] = {
     {"common", {"common"}},
     {"platform", {"platform", "common"}},  // the backends: a leaf beside common
-    {"archive", {"archive", "files", "platform", "common"}},
-    {"files", {"files", "archive", "input", "platform", "common", "sound"}},
+    {"fs", {"fs", "platform", "common"}},  // the file system, over the platform's file calls
+    {"archive", {"archive", "fs", "platform", "common"}},
+    {"files", {"files", "fs", "input", "platform", "common", "sound"}},
     {"input", {"input", "files", "platform", "common"}},
-    {"sound", {"sound", "files", "archive", "platform", "common"}},
-    {"render", {"render", "files", "archive", "platform", "common"}},
+    {"sound", {"sound", "files", "fs", "archive", "platform", "common"}},
+    {"render", {"render", "files", "fs", "archive", "platform", "common"}},
+    // The effects see the game only through effects/scene_link.h, which the game implements.
+    {"effects", {"effects", "render", "files", "archive", "platform", "common"}},
+    {"polyfx", {"polyfx", "effects", "render", "platform", "common"}},
     {"stage", {"*"}},
     {"player", {"*"}},
     {"enemy", {"*"}},
-    {"effects", {"*"}},
-    {"polyfx", {"*"}},
     {"game", {"*"}},
     {"title", {"*"}},
+    {"report", {"*"}},  // the headless reports and digests read every record
     {"app", {"*"}},
 };
 
 // Headers of the libraries the backends wrap: only platform/ may include them.
 const std::regex kThirdParty(R"(^(SDL|GL/|GLES|EGL/|KHR/|epoxy/|vorbis/|ogg/|assimp/|stb_|zlib|jpeglib|turbojpeg|cairo|pango|emscripten))");
+
+// The operating system's own headers (files, processes, signals): game code
+// reaches the system through platform/ (os_files.h for files). The folders
+// named here may still include them.
+const std::regex kSystemHeaders(R"(^(unistd|fcntl|dirent|signal|pthread|dlfcn|poll|sys/.*)\.h$)");
+const char* const kSystemCallers[] = {"platform", "common", "app"};
+
+bool MayCallTheSystem(const std::string& folder) {
+  for (const char* f : kSystemCallers) {
+    if (folder == f) return true;
+  }
+  return false;
+}
 
 const Layer* LayerOf(const std::string& folder) {
   for (const Layer& l : kLayers) {
@@ -74,6 +90,9 @@ TEST(StructureIncludeRules, EveryFolderIncludesOnlyWhatItsLayerMay) {
       if (m[1] == "<") {
         if (folder != "platform") {
           EXPECT_FALSE(std::regex_search(header, kThirdParty)) << where;
+        }
+        if (!MayCallTheSystem(folder)) {
+          EXPECT_FALSE(std::regex_search(header, kSystemHeaders)) << where << " (reach the system through platform/)";
         }
         continue;
       }

@@ -31,7 +31,7 @@ TEST_F(TitleLanguageTest, MenuItemsStayInPlaceInJapaneseAndKeepTheirCentreInEngl
     options.language = language;
     StartAt(ScreenMainMenu);
     for (int i = 0; i < 6; ++i) {
-      const int w = 5 + i;
+      const int w = main_menu_widgets::kFirstItem + i;
       if (language == Language::Japanese) {
         EXPECT_EQ(X(w), japaneseX[i]);
       } else {
@@ -52,25 +52,28 @@ TEST_F(TitleLanguageTest, TheStartDayChoiceReadsInItsLanguagesOrderInsideItsPane
     Tap(KeyDown);
     Frame({'Z'});
     ASSERT_EQ(menuState.currentScreen, ScreenStartDay);
-    const float day = X(99), label = X(100);
+    const float day = X(start_day_widgets::kDay), label = X(start_day_widgets::kLabel);
     if (language == Language::Japanese) {
       EXPECT_EQ(day, 240.0f);
       EXPECT_EQ(label, 256.0f);
     } else {
       // "Start on day 01": the words, a space, the day, all inside the 220..420 panel.
-      EXPECT_EQ(day, label + static_cast<float>(Width(100) + NarrowAdvance(1.0f)));
+      EXPECT_EQ(day, label + static_cast<float>(Width(start_day_widgets::kLabel) + NarrowAdvance(1.0f)));
       EXPECT_GE(label, 220.0f);
       EXPECT_LE(day + 2 * NarrowAdvance(1.0f), 420.0f);
     }
-    EXPECT_EQ(X(101), day + 4);  // the arrows over the day
-    EXPECT_EQ(X(102), day + 4);
+    EXPECT_EQ(X(start_day_widgets::kArrowUp), day + 4);  // the arrows over the day
+    EXPECT_EQ(X(start_day_widgets::kArrowDown), day + 4);
     TitleTeardown();
   }
 }
 
 TEST_F(TitleLanguageTest, EveryWordOnAScreenFollowsASwitchOfLanguageAtOnce) {
-  // Texts of numbers and of ON/OFF read the same in every language.
-  const std::set<int> sameInEveryLanguage = {1, 47, 49, 51, 53};
+  // Texts of numbers and of ON/OFF read the same in every language: the version,
+  // the frame skip and frame buffer switches and the two volumes.
+  const std::set<int> sameInEveryLanguage = {shared_widgets::kVersionText, system_widgets::Value(2),
+                                             system_widgets::Value(3), system_widgets::Value(4),
+                                             system_widgets::Value(5)};
   for (int32_t screen : {ScreenMainMenu, ScreenSystemSettings, ScreenButtonSettings}) {
     SCOPED_TRACE(screen);
     StartAt(screen);

@@ -57,17 +57,17 @@ TEST_F(TitleTest, EndlessStartsAtOnceOrOffersTheDaysReached) {
     } else {
       EXPECT_EQ(menuState.currentScreen, ScreenStartDay);
       EXPECT_FALSE(menuState.flags & MenuLeaving);
-      EXPECT_EQ(Text(99), "01");
+      EXPECT_EQ(Text(start_day_widgets::kDay), "01");
       Frame();
       Tap(KeyRight);  // the highest day offered
-      EXPECT_EQ(Text(99), "05");
+      EXPECT_EQ(Text(start_day_widgets::kDay), "05");
       EXPECT_EQ(menuState.valueA, 4);
       Sounds();
       Tap(KeyUp);  // no further day: clamped, silent
       EXPECT_EQ(menuState.valueA, 4);
       EXPECT_EQ(Sounds(), "");
       Tap(KeyLeft);
-      EXPECT_EQ(Text(99), "01");
+      EXPECT_EQ(Text(start_day_widgets::kDay), "01");
     }
     TitleTeardown();
     RunFlags = 0;
@@ -93,7 +93,7 @@ TEST_F(TitleTest, StartDayStepsByFiveWithinTheDaysReached) {
   for (const Step& s : steps) {
     Tap(s.key);
     EXPECT_EQ(menuState.valueA + 1, s.day) << "key " << s.key;
-    EXPECT_EQ(Text(99), s.shown);
+    EXPECT_EQ(Text(start_day_widgets::kDay), s.shown);
     EXPECT_EQ(Sounds(), s.sound) << "key " << s.key << " to day " << s.day;
   }
   // Decide starts an endless game at the day shown; Cancel would have gone back.
@@ -117,7 +117,7 @@ TEST_F(TitleTest, StartDayOffersOnlyDaysTheGameHas) {
     EXPECT_EQ(menuState.valueA + 1, 95);
     for (int i = 0; i < 30; ++i) Tap(KeyUp);
     EXPECT_EQ(menuState.valueA + 1, 95);
-    EXPECT_EQ(Text(99), "95");
+    EXPECT_EQ(Text(start_day_widgets::kDay), "95");
   }
 }
 
@@ -129,9 +129,9 @@ TEST_F(TitleTest, CancelFromTheStartDayChoiceReturnsToTheMenuStillOnScreen) {
   Tap('X');
   EXPECT_EQ(menuState.currentScreen, ScreenMainMenu);
   EXPECT_EQ(menuState.cursor, 1);
-  EXPECT_EQ(Text(12), Sjis("エンドレスモードでゲームを始めます。"));
-  EXPECT_TRUE(menuWidgets[98].flags & WidgetClosing);
-  EXPECT_FALSE(menuWidgets[2].flags & WidgetClosing);
+  EXPECT_EQ(Text(shared_widgets::kHelpLine), Sjis("エンドレスモードでゲームを始めます。"));
+  EXPECT_TRUE(menuWidgets[start_day_widgets::kPanel].flags & WidgetClosing);
+  EXPECT_FALSE(menuWidgets[main_menu_widgets::kPanel].flags & WidgetClosing);
 }
 
 TEST_F(TitleTest, TheConfigStepLeadsOnOnlyWhileDecideIsStillDown) {
@@ -153,7 +153,7 @@ TEST_F(TitleTest, TheConfigStepLeadsOnOnlyWhileDecideIsStillDown) {
     Frame();
     EXPECT_EQ(menuState.currentScreen, c.screen);
     // Back in the menu, the config panel is on its way out instead of covering it.
-    EXPECT_EQ((menuWidgets[13].flags & WidgetClosing) != 0, c.screen == ScreenMainMenu);
+    EXPECT_EQ((menuWidgets[config_widgets::kPanel].flags & WidgetClosing) != 0, c.screen == ScreenMainMenu);
     TitleTeardown();
   }
 }
@@ -194,7 +194,7 @@ TEST_F(TitleTest, CancelInTheMenuGoesBackToTheTitleAndTheCursorWraps) {
   StartAt(ScreenMainMenu);
   Tap(KeyUp);
   EXPECT_EQ(menuState.cursor, 5);
-  EXPECT_EQ(Y(3), 258.0f + 28 * 5);  // the cursor bar follows
+  EXPECT_EQ(Y(main_menu_widgets::kCursorBar), 258.0f + 28 * 5);  // the cursor bar follows
   Tap(KeyDown);
   EXPECT_EQ(menuState.cursor, 0);
   Frame({KeyUp, KeyDown});  // up wins
@@ -204,7 +204,7 @@ TEST_F(TitleTest, CancelInTheMenuGoesBackToTheTitleAndTheCursorWraps) {
   Frame({'X'});
   EXPECT_EQ(Sounds(), "2");
   EXPECT_EQ(menuState.currentScreen, ScreenTitle);
-  EXPECT_TRUE(menuWidgets[11].flags & WidgetClosing);  // the help bar goes with the menu
+  EXPECT_TRUE(menuWidgets[shared_widgets::kHelpBar].flags & WidgetClosing);  // the help bar goes with the menu
 }
 
 }  // namespace

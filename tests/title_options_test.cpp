@@ -38,8 +38,8 @@ TEST_F(TitleOptionsTest, LeftOrRightOnTheSystemSettingsRowOpensTheOptions) {
   for (int key : {KeyRight, KeyLeft}) {
     OpenWith(key);
     EXPECT_EQ(menuState.currentScreen, ScreenOptions);
-    EXPECT_EQ(Text(57), Sjis("言語"));
-    EXPECT_EQ(Text(58), Sjis("日本語"));
+    EXPECT_EQ(Text(options_widgets::Label(0)), Sjis("言語"));
+    EXPECT_EQ(Text(options_widgets::Value(0)), Sjis("日本語"));
   }
   // Left and right elsewhere in the menu still do nothing.
   WalkTo(ScreenMainMenu);
@@ -51,19 +51,19 @@ TEST_F(TitleOptionsTest, LeftOrRightOnTheSystemSettingsRowOpensTheOptions) {
 
 TEST_F(TitleOptionsTest, TheLanguageRowSwitchesTheScreensOwnTextsAtOnce) {
   OpenWith(KeyRight);
-  EXPECT_EQ(Text(56), Sjis("- オプション -"));
+  EXPECT_EQ(Text(options_widgets::kHeading), Sjis("- オプション -"));
   Tap(KeyRight);  // the language row: English
   RunTo(1);
   EXPECT_EQ(options.language, Language::English);
-  EXPECT_EQ(Text(56), Sjis("- Options -"));
-  EXPECT_EQ(Text(57), Sjis("Language"));
-  EXPECT_EQ(Text(59), Sjis("Scaling"));
-  EXPECT_EQ(Text(60), Sjis("Smooth"));
-  EXPECT_EQ(Text(12), Sjis("The language of every screen."));
+  EXPECT_EQ(Text(options_widgets::kHeading), Sjis("- Options -"));
+  EXPECT_EQ(Text(options_widgets::Label(0)), Sjis("Language"));
+  EXPECT_EQ(Text(options_widgets::Label(1)), Sjis("Scaling"));
+  EXPECT_EQ(Text(options_widgets::Value(1)), Sjis("Smooth"));
+  EXPECT_EQ(Text(shared_widgets::kHelpLine), Sjis("The language of every screen."));
   Tap(KeyLeft);  // and back
   RunTo(1);
-  EXPECT_EQ(Text(57), Sjis("言語"));
-  EXPECT_EQ(Text(60), Sjis("なめらか"));
+  EXPECT_EQ(Text(options_widgets::Label(0)), Sjis("言語"));
+  EXPECT_EQ(Text(options_widgets::Value(1)), Sjis("なめらか"));
 }
 
 TEST_F(TitleOptionsTest, RowsChangeTheOptionsAndTheDeviceAtOnce) {
@@ -92,7 +92,7 @@ TEST_F(TitleOptionsTest, RowsChangeTheOptionsAndTheDeviceAtOnce) {
     }
     row = c.row;
     for (int i = 0; i < c.taps; ++i) Tap(c.key);
-    EXPECT_EQ(Text(58 + 2 * c.row), Sjis(c.shown));
+    EXPECT_EQ(Text(options_widgets::Value(c.row)), Sjis(c.shown));
   }
   EXPECT_EQ(options.scaleFilter, ScaleFilter::Smooth);
   EXPECT_FALSE(options.vsync);
@@ -124,7 +124,7 @@ TEST_F(TitleOptionsTest, LeavingSavesTheOptionsFileAndNotTheSettings) {
   const std::string text = ReadFile(OptionsPath);
   EXPECT_NE(text.find("vsync = off"), std::string::npos) << text;
   EXPECT_FALSE(std::filesystem::exists("DATA/config.dat"));
-  EXPECT_EQ(Text(103), Sjis("セーブしました"));
+  EXPECT_EQ(Text(shared_widgets::kSaveMessage), Sjis("セーブしました"));
 
   // A file that cannot be replaced (a folder stands in its place): the message
   // says so.
@@ -132,7 +132,7 @@ TEST_F(TitleOptionsTest, LeavingSavesTheOptionsFileAndNotTheSettings) {
   std::filesystem::create_directories(std::filesystem::path(OptionsPath) / "x");
   OpenWith(KeyRight);
   Tap('X');
-  EXPECT_EQ(Text(103), Sjis("セーブに失敗しました"));
+  EXPECT_EQ(Text(shared_widgets::kSaveMessage), Sjis("セーブに失敗しました"));
 }
 
 }  // namespace

@@ -24,8 +24,6 @@ RankingRow UsedRow(int32_t score, bool newest = false) {
   return row;
 }
 
-int RowWidget(int row) { return 77 + 2 * row; }
-
 TEST_F(TitleTest, AfterAGameTheBarMarksTheNewestRowOfTheTableShown) {
   struct Case {
     int newestRow;
@@ -42,25 +40,26 @@ TEST_F(TitleTest, AfterAGameTheBarMarksTheNewestRowOfTheTableShown) {
     ASSERT_EQ(menuState.currentScreen, ScreenRanking);
     EXPECT_EQ(menuState.valueA, 1);
     // The scene started here, so this screen put up the help bar and the version.
-    EXPECT_TRUE(Active(1) && Active(11) && Active(12));
-    EXPECT_EQ(Text(12), Sjis("表示するモードを切替えます。"));
-    EXPECT_EQ(menuWidgets[74].colorTarget[3], 255.0f);
-    EXPECT_EQ(menuWidgets[73].colorTarget[3], 0.0f);
-    ASSERT_TRUE(Active(68));
-    EXPECT_EQ(Y(68), c.y);
-    EXPECT_EQ(menuWidgets[68].width, 580);
+    EXPECT_TRUE(Active(shared_widgets::kVersionText) && Active(shared_widgets::kHelpBar) &&
+                Active(shared_widgets::kHelpLine));
+    EXPECT_EQ(Text(shared_widgets::kHelpLine), Sjis("表示するモードを切替えます。"));
+    EXPECT_EQ(menuWidgets[ranking_widgets::kEndlessTitle].colorTarget[3], 255.0f);
+    EXPECT_EQ(menuWidgets[ranking_widgets::kNormalTitle].colorTarget[3], 0.0f);
+    ASSERT_TRUE(Active(ranking_widgets::kNewestBar));
+    EXPECT_EQ(Y(ranking_widgets::kNewestBar), c.y);
+    EXPECT_EQ(menuWidgets[ranking_widgets::kNewestBar].width, 580);
 
     Tap('Z');  // to the normal table, which this game did not enter: the bar folds away
     EXPECT_EQ(menuState.valueA, 0);
-    EXPECT_EQ(menuWidgets[68].scale.target.y, 0.0f);
-    EXPECT_EQ(menuWidgets[68].colorTarget[3], 0.0f);
+    EXPECT_EQ(menuWidgets[ranking_widgets::kNewestBar].scale.target.y, 0.0f);
+    EXPECT_EQ(menuWidgets[ranking_widgets::kNewestBar].colorTarget[3], 0.0f);
     EXPECT_EQ(Sounds(), "1");
     Frames(40);
     Tap('Z');  // and back: the bar grows in again on its row
     EXPECT_EQ(menuState.valueA, 1);
-    EXPECT_EQ(menuWidgets[68].scale.target.y, 1.0f);
-    EXPECT_EQ(Y(68), c.y);
-    EXPECT_TRUE(menuWidgets[68].flags & WidgetPingPong);
+    EXPECT_EQ(menuWidgets[ranking_widgets::kNewestBar].scale.target.y, 1.0f);
+    EXPECT_EQ(Y(ranking_widgets::kNewestBar), c.y);
+    EXPECT_TRUE(menuWidgets[ranking_widgets::kNewestBar].flags & WidgetPingPong);
 
     // Leaving clears both run flags: the next visit shows the normal table, unmarked.
     Tap('X');
@@ -90,7 +89,7 @@ TEST_F(TitleTest, NoBarWithoutANewestRowOrWhenNoGameWasJustPlayed) {
       StartAt(ScreenRanking);
     }
     ASSERT_EQ(menuState.currentScreen, ScreenRanking);
-    EXPECT_FALSE(Active(68));
+    EXPECT_FALSE(Active(ranking_widgets::kNewestBar));
     TitleTeardown();
   }
 }
@@ -98,7 +97,7 @@ TEST_F(TitleTest, NoBarWithoutANewestRowOrWhenNoGameWasJustPlayed) {
 TEST_F(TitleTest, EmptyTablesShowNoRecordOnBothPagesAndPagesStopSilentlyAtTheEnds) {
   StartAt(ScreenRanking);
   EXPECT_EQ(menuState.valueA, 0);
-  EXPECT_EQ(Text(75), "1/2");
+  EXPECT_EQ(Text(ranking_widgets::kPage), "1/2");
   Tap(KeyLeft);  // already on page 0
   EXPECT_EQ(Sounds(), "");
   EXPECT_EQ(menuState.valueB, 0);
@@ -107,7 +106,9 @@ TEST_F(TitleTest, EmptyTablesShowNoRecordOnBothPagesAndPagesStopSilentlyAtTheEnd
       SCOPED_TRACE("table " + std::to_string(table) + " page " + std::to_string(page));
       EXPECT_EQ(menuState.valueA, table);
       EXPECT_EQ(menuState.valueB, page);
-      for (int k = 0; k < RankingRows; ++k) EXPECT_EQ(Text(RowWidget(k)), Sjis(kNoRecord)) << "row " << k;
+      for (int k = 0; k < RankingRows; ++k) {
+        EXPECT_EQ(Text(ranking_widgets::RowText(k)), Sjis(kNoRecord)) << "row " << k;
+      }
       Tap(page == 0 ? KeyRight : KeyLeft);
       EXPECT_EQ(Sounds(), "0");
     }
@@ -119,10 +120,10 @@ TEST_F(TitleTest, EmptyTablesShowNoRecordOnBothPagesAndPagesStopSilentlyAtTheEnd
   Tap(KeyRight);  // already on page 1
   EXPECT_EQ(Sounds(), "");
   EXPECT_EQ(menuState.valueB, 1);
-  EXPECT_EQ(Text(75), "2/2");
+  EXPECT_EQ(Text(ranking_widgets::kPage), "2/2");
   // The arrow of the page left behind flashes out; the other pulses.
-  EXPECT_EQ(menuWidgets[71].colorTarget[3], 0.0f);
-  EXPECT_TRUE(menuWidgets[70].flags & WidgetPingPong);
+  EXPECT_EQ(menuWidgets[ranking_widgets::kArrowRight].colorTarget[3], 0.0f);
+  EXPECT_TRUE(menuWidgets[ranking_widgets::kArrowLeft].flags & WidgetPingPong);
 }
 
 TEST_F(TitleTest, RowTextsOfBothPages) {
@@ -133,19 +134,19 @@ TEST_F(TitleTest, RowTextsOfBothPages) {
   row.date.month = 7;
   row.date.day = 5;
   StartAt(ScreenRanking);
-  EXPECT_EQ(Text(76), Sjis("　１位"));
-  EXPECT_EQ(Text(94), Sjis("１０位"));
-  EXPECT_EQ(Text(77), Sjis("　 1 ～  4 日目    123456 pts　12 コンボ　 3 チェイン"));
-  EXPECT_EQ(Text(79), Sjis(kNoRecord));
+  EXPECT_EQ(Text(ranking_widgets::Place(0)), Sjis("　１位"));
+  EXPECT_EQ(Text(ranking_widgets::Place(9)), Sjis("１０位"));
+  EXPECT_EQ(Text(ranking_widgets::RowText(0)), Sjis("　 1 ～  4 日目    123456 pts　12 コンボ　 3 チェイン"));
+  EXPECT_EQ(Text(ranking_widgets::RowText(1)), Sjis(kNoRecord));
   // Rows type themselves out, lower rows faster; place colours run pale yellow to blue.
-  EXPECT_FLOAT_EQ(menuWidgets[RowWidget(0)].revealSpeed, 0.5f);
-  EXPECT_FLOAT_EQ(menuWidgets[RowWidget(9)].revealSpeed, 1.22f);
-  EXPECT_EQ(menuWidgets[94].colorTarget[0], 111.0f);
-  EXPECT_EQ(menuWidgets[94].colorTarget[2], 255.0f);
+  EXPECT_FLOAT_EQ(menuWidgets[ranking_widgets::RowText(0)].revealSpeed, 0.5f);
+  EXPECT_FLOAT_EQ(menuWidgets[ranking_widgets::RowText(9)].revealSpeed, 1.22f);
+  EXPECT_EQ(menuWidgets[ranking_widgets::Place(9)].colorTarget[0], 111.0f);
+  EXPECT_EQ(menuWidgets[ranking_widgets::Place(9)].colorTarget[2], 255.0f);
   Tap(KeyRight);
   // 7385 frames: 2 minutes, 123 seconds mod 60 = 3.
-  EXPECT_EQ(Text(77), Sjis("  250 体撃破　　プレイ時間   2 分 03 秒　　2026/07/05"));
-  EXPECT_EQ(menuWidgets[RowWidget(0)].reveal, 1.0f);  // typing again since the refill, two frames ago
+  EXPECT_EQ(Text(ranking_widgets::RowText(0)), Sjis("  250 体撃破　　プレイ時間   2 分 03 秒　　2026/07/05"));
+  EXPECT_EQ(menuWidgets[ranking_widgets::RowText(0)].reveal, 1.0f);  // typing again since the refill, two frames ago
 }
 
 // A damaged or edited ranking file may hold any value: each field is shown
@@ -159,16 +160,16 @@ TEST_F(TitleTest, OutOfRangeFieldsAreShownWithinTheirColumns) {
   row.date.day = 400;
   const RankingRow stored = row;
   StartAt(ScreenRanking);
-  EXPECT_EQ(Text(77), Sjis("　 1 ～ 99 日目         0 pts　99 コンボ　 0 チェイン"));
+  EXPECT_EQ(Text(ranking_widgets::RowText(0)), Sjis("　 1 ～ 99 日目         0 pts　99 コンボ　 0 チェイン"));
   Tap(KeyRight);
-  EXPECT_EQ(Text(77), Sjis("    0 体撃破　　プレイ時間   0 分 00 秒　　9999/01/31"));
+  EXPECT_EQ(Text(ranking_widgets::RowText(0)), Sjis("    0 体撃破　　プレイ時間   0 分 00 秒　　9999/01/31"));
   row.record.score = INT32_MAX;
   row.record.kills = INT32_MAX;
   row.record.playFrames = INT32_MAX;
   Tap(KeyLeft);
-  EXPECT_EQ(Text(77), Sjis("　 1 ～ 99 日目 999999999 pts　99 コンボ　 0 チェイン"));
+  EXPECT_EQ(Text(ranking_widgets::RowText(0)), Sjis("　 1 ～ 99 日目 999999999 pts　99 コンボ　 0 チェイン"));
   Tap(KeyRight);
-  EXPECT_EQ(Text(77), Sjis("99999 体撃破　　プレイ時間 999 分 59 秒　　9999/01/31"));
+  EXPECT_EQ(Text(ranking_widgets::RowText(0)), Sjis("99999 体撃破　　プレイ時間 999 分 59 秒　　9999/01/31"));
   row.record.score = stored.record.score;
   row.record.kills = stored.record.kills;
   row.record.playFrames = stored.record.playFrames;

@@ -57,7 +57,7 @@ TEST_F(TitleSettingsTest, AnyButtonOnAnActionRowAssignsItWithTheGroupSwap) {
     EXPECT_EQ(Sounds(), c.map == defaults ? "" : "1");
     // Each icon shows its slot's cell of the common image, drawn at 20x20.
     const int s = c.map[c.row];
-    const MenuWidget& icon = menuWidgets[22 + 2 * c.row];
+    const MenuWidget& icon = menuWidgets[button_widgets::Icon(c.row)];
     EXPECT_EQ(icon.source[0], 24 * (s - 4));
     EXPECT_EQ(icon.source[1], s < 14 ? 0 : 24);
     EXPECT_EQ(icon.width, 20);
@@ -97,9 +97,9 @@ TEST_F(TitleSettingsTest, ButtonCursorWrapsAndMovesThePulse) {
   StartAt(ScreenButtonSettings);
   Tap(KeyUp);  // 0 wraps to "back"
   EXPECT_EQ(menuState.cursor, 8);
-  EXPECT_EQ(Text(12), Sjis("コンフィグメニューに戻ります。"));
-  EXPECT_TRUE(menuWidgets[38].flags & WidgetPingPong);
-  EXPECT_FALSE(menuWidgets[21].flags & WidgetPingPong);
+  EXPECT_EQ(Text(shared_widgets::kHelpLine), Sjis("コンフィグメニューに戻ります。"));
+  EXPECT_TRUE(menuWidgets[button_widgets::kBack].flags & WidgetPingPong);
+  EXPECT_FALSE(menuWidgets[button_widgets::Label(0)].flags & WidgetPingPong);
   Frame({KeyUp, KeyDown});  // both apply: back where it was, two sounds, no colour change
   EXPECT_EQ(menuState.cursor, 8);
   EXPECT_EQ(Sounds(), "0");
@@ -123,37 +123,37 @@ TEST_F(TitleSettingsTest, SystemValuesStepWrapAndShow) {
   for (const Step& s : steps) {
     Tap(s.key);
     EXPECT_EQ(settings.difficulty, s.difficulty);
-    EXPECT_EQ(Text(43), Sjis(s.shown));
+    EXPECT_EQ(Text(system_widgets::Value(0)), Sjis(s.shown));
     EXPECT_EQ(Sounds(), "0");
   }
   // The video mode wraps over all six.
   Down(1);
   Tap(KeyRight);
   EXPECT_EQ(settings.windowSize, 0);
-  EXPECT_EQ(Text(45), Sjis("ウィンドウ 640x480"));
+  EXPECT_EQ(Text(system_widgets::Value(1)), Sjis("ウィンドウ 640x480"));
   Tap(KeyLeft);
-  EXPECT_EQ(Text(45), Sjis("フルスクリーン"));
+  EXPECT_EQ(Text(system_widgets::Value(1)), Sjis("フルスクリーン"));
   // Frame skip shows its bit, the frame buffer the inverse of its bit.
   Down(1);
   Tap(KeyLeft);
   EXPECT_EQ(settings.configFlags, uint32_t{FlagFrameSkip});
-  EXPECT_EQ(Text(47), "ON");
+  EXPECT_EQ(Text(system_widgets::Value(2)), "ON");
   Down(1);
-  EXPECT_EQ(Text(49), "ON");
+  EXPECT_EQ(Text(system_widgets::Value(3)), "ON");
   Tap(KeyRight);
   EXPECT_EQ(settings.configFlags, uint32_t{FlagFrameSkip | FlagNoFrameBuffer});
-  EXPECT_EQ(Text(49), "OFF");
+  EXPECT_EQ(Text(system_widgets::Value(3)), "OFF");
 }
 
 TEST_F(TitleSettingsTest, VolumesWrapAtTheEndsAndApplyAtOnce) {
   StartAt(ScreenSystemSettings);
   Down(4);
-  EXPECT_EQ(Text(51), "100%");
-  EXPECT_EQ(menuWidgets[40].width, 150);
+  EXPECT_EQ(Text(system_widgets::Value(4)), "100%");
+  EXPECT_EQ(menuWidgets[system_widgets::kMusicBar].width, 150);
   Tap(KeyRight);
   EXPECT_EQ(settings.musicVolume, 0.0f);
-  EXPECT_EQ(Text(51), "  0%");
-  EXPECT_EQ(menuWidgets[40].width, 0);
+  EXPECT_EQ(Text(system_widgets::Value(4)), "  0%");
+  EXPECT_EQ(menuWidgets[system_widgets::kMusicBar].width, 0);
   EXPECT_EQ(music.volume.load(), 0.0f);
   EXPECT_EQ(Sounds(), "0");
   Tap(KeyLeft);
@@ -161,8 +161,8 @@ TEST_F(TitleSettingsTest, VolumesWrapAtTheEndsAndApplyAtOnce) {
   Down(1);
   Tap(KeyLeft);
   EXPECT_FLOAT_EQ(settings.effectVolume, 0.99f);
-  EXPECT_EQ(Text(53), " 99%");
-  EXPECT_EQ(menuWidgets[41].width, 148);
+  EXPECT_EQ(Text(system_widgets::Value(5)), " 99%");
+  EXPECT_EQ(menuWidgets[system_widgets::kEffectBar].width, 148);
   EXPECT_FLOAT_EQ(sound.effectVolume, 0.99f);
 }
 
@@ -178,15 +178,15 @@ TEST_F(TitleSettingsTest, UnusableStoredVolumesShowAsUsed) {
     SCOPED_TRACE(c.stored);
     settings.musicVolume = c.stored;
     StartAt(ScreenSystemSettings);
-    EXPECT_EQ(Text(51), c.shown);
-    EXPECT_EQ(menuWidgets[40].width, c.width);
+    EXPECT_EQ(Text(system_widgets::Value(4)), c.shown);
+    EXPECT_EQ(menuWidgets[system_widgets::kMusicBar].width, c.width);
   }
   settings.musicVolume = NAN;
   StartAt(ScreenSystemSettings);
   Down(4);
   Tap(KeyRight);
   EXPECT_FLOAT_EQ(settings.musicVolume, 0.01f);
-  EXPECT_EQ(Text(51), "  1%");
+  EXPECT_EQ(Text(system_widgets::Value(4)), "  1%");
 }
 
 TEST_F(TitleSettingsTest, SystemResetRestoresDisplayAndVolumesOnly) {
@@ -204,7 +204,7 @@ TEST_F(TitleSettingsTest, SystemResetRestoresDisplayAndVolumesOnly) {
   EXPECT_EQ(settings.effectVolume, 1.0f);
   EXPECT_EQ(sound.effectVolume, 1.0f);
   EXPECT_EQ(settings.difficulty, 3);
-  EXPECT_EQ(Text(53), "100%");
+  EXPECT_EQ(Text(system_widgets::Value(5)), "100%");
   EXPECT_EQ(Sounds(), "1");
   EXPECT_EQ(menuState.currentScreen, ScreenSystemSettings);
 }
@@ -236,10 +236,10 @@ TEST_F(TitleSettingsTest, LeavingWritesTheFileAndShowsWhetherItWasSaved) {
     std::filesystem::permissions("DATA", std::filesystem::perms::owner_all);
 
     EXPECT_EQ(menuState.currentScreen, ScreenMainMenu);
-    const MenuWidget& message = menuWidgets[103];
-    EXPECT_TRUE(Active(103));
-    EXPECT_EQ(Text(103), Sjis(c.writable ? "セーブしました" : "セーブに失敗しました"));
-    EXPECT_EQ(X(103), c.writable ? 500.0f : 420.0f);
+    const MenuWidget& message = menuWidgets[shared_widgets::kSaveMessage];
+    EXPECT_TRUE(Active(shared_widgets::kSaveMessage));
+    EXPECT_EQ(Text(shared_widgets::kSaveMessage), Sjis(c.writable ? "セーブしました" : "セーブに失敗しました"));
+    EXPECT_EQ(X(shared_widgets::kSaveMessage), c.writable ? 500.0f : 420.0f);
     EXPECT_EQ(message.colorTarget[0], c.writable ? 0.0f : 255.0f);
     EXPECT_EQ(message.colorTarget[1], c.writable ? 255.0f : 0.0f);
     if (c.writable) {
@@ -253,9 +253,9 @@ TEST_F(TitleSettingsTest, LeavingWritesTheFileAndShowsWhetherItWasSaved) {
 
     // It waits 90 frames, slides off the bottom and goes.
     Frames(89);
-    EXPECT_EQ(Y(103), 455.0f);
+    EXPECT_EQ(Y(shared_widgets::kSaveMessage), 455.0f);
     Frames(32);
-    EXPECT_FALSE(Active(103));
+    EXPECT_FALSE(Active(shared_widgets::kSaveMessage));
     TitleTeardown();
   }
 }

@@ -27,6 +27,7 @@
 #include "scratch_folder.h"
 #include "sound_test_support.h"
 #include "title/title.h"
+#include "title/widget_slots.h"
 
 namespace nimbrel::testing {
 

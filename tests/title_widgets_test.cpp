@@ -16,6 +16,10 @@ namespace {
 
 using testing::TitleTest;
 
+// Any two slots: these tests drive the widget table itself, with no screen open.
+constexpr int kWidget = 5;
+constexpr int kOtherWidget = 6;
+
 uint32_t Color(const MenuWidget& w) { return PackColorF(w.color[0], w.color[1], w.color[2], w.color[3]); }
 
 class TitleWidgetTest : public TitleTest {
@@ -27,12 +31,12 @@ class TitleWidgetTest : public TitleTest {
 };
 
 TEST_F(TitleWidgetTest, PulseHoldsEachEndForTwoFrames) {
-  WidgetCreate(5, 0, 0);
-  WidgetColorFade(5, MenuWhite, HighlightColor, 20, true);
+  WidgetCreate(kWidget, 0, 0);
+  WidgetColorFade(kWidget, MenuWhite, HighlightColor, 20, true);
   std::vector<uint32_t> seen;  // the colour after each update, from frame 0
   for (int frame = 0; frame <= 62; ++frame) {
     UpdateWidgets();
-    seen.push_back(Color(menuWidgets[5]));
+    seen.push_back(Color(menuWidgets[kWidget]));
   }
   struct Case {
     int frame;
@@ -50,22 +54,22 @@ TEST_F(TitleWidgetTest, PulseHoldsEachEndForTwoFrames) {
 }
 
 TEST_F(TitleWidgetTest, OneWayFadeEndsOnItsTargetAndMovesWaitForTheirDelay) {
-  WidgetCreate(5, 10, 20);
-  WidgetColorFade(5, PackColor(0, 0, 0, 0), PackColor(0, 0, 0, 128), 30, false);
-  WidgetMoveTo(5, 50, 20, 2, 4, 0);
+  WidgetCreate(kWidget, 10, 20);
+  WidgetColorFade(kWidget, PackColor(0, 0, 0, 0), PackColor(0, 0, 0, 128), 30, false);
+  WidgetMoveTo(kWidget, 50, 20, 2, 4, 0);
   std::vector<float> xs;
   for (int i = 0; i < 40; ++i) {
     UpdateWidgets();
-    xs.push_back(X(5));
+    xs.push_back(X(kWidget));
   }
-  EXPECT_EQ(Color(menuWidgets[5]), PackColor(0, 0, 0, 128));
+  EXPECT_EQ(Color(menuWidgets[kWidget]), PackColor(0, 0, 0, 128));
   // Two frames of delay leave the position alone; four animated frames reach the target.
   EXPECT_EQ(xs[0], 10.0f);
   EXPECT_EQ(xs[1], 10.0f);
   EXPECT_GT(xs[2], 10.0f);
   EXPECT_LT(xs[4], 50.0f);
   EXPECT_EQ(xs[5], 50.0f);
-  EXPECT_EQ(menuWidgets[5].move.running, 0);
+  EXPECT_EQ(menuWidgets[kWidget].move.running, 0);
 }
 
 TEST_F(TitleWidgetTest, ClosingWidgetsGoByLifetimeMoveEndOrNegativeScale) {
@@ -74,50 +78,50 @@ TEST_F(TitleWidgetTest, ClosingWidgetsGoByLifetimeMoveEndOrNegativeScale) {
     std::function<void()> setup;
     int lastActive;  // the last update after which it is still active; -1 stays
   } cases[] = {
-      {"faded out without a move stays, invisible", [] { WidgetFadeOut(5, 10); }, -1},
+      {"faded out without a move stays, invisible", [] { WidgetFadeOut(kWidget, 10); }, -1},
       {"faded out goes when its move ends",
        [] {
-         WidgetMoveTo(5, 0, 100, 0, 5, -5);
-         WidgetFadeOut(5, 30);
+         WidgetMoveTo(kWidget, 0, 100, 0, 5, -5);
+         WidgetFadeOut(kWidget, 30);
        },
        5},
-      {"a lifetime counts down", [] { WidgetClose(5, 3); }, 2},
+      {"a lifetime counts down", [] { WidgetClose(kWidget, 3); }, 2},
       {"scale below zero",
        [] {
-         WidgetScale(5, 1, 1, -1, 1, 0, 2, 0);
-         WidgetClose(5, -1);
+         WidgetScale(kWidget, 1, 1, -1, 1, 0, 2, 0);
+         WidgetClose(kWidget, -1);
        },
        1},
   };
   for (const Case& c : cases) {
-    WidgetCreate(5, 0, 0);
+    WidgetCreate(kWidget, 0, 0);
     c.setup();
     int last = 0;
     for (int update = 1; update <= 60; ++update) {
       UpdateWidgets();
-      if (Active(5)) last = update;
+      if (Active(kWidget)) last = update;
     }
     EXPECT_EQ(c.lastActive < 0 ? 60 : c.lastActive, last) << c.what;
   }
   // The fade-out ended at alpha 0 exactly, which does not count as below 0.
-  WidgetCreate(6, 0, 0);
-  WidgetFadeOut(6, 10);
+  WidgetCreate(kOtherWidget, 0, 0);
+  WidgetFadeOut(kOtherWidget, 10);
   for (int i = 0; i < 20; ++i) UpdateWidgets();
-  EXPECT_TRUE(Active(6));
-  EXPECT_EQ(menuWidgets[6].color[3], 0.0f);
+  EXPECT_TRUE(Active(kOtherWidget));
+  EXPECT_EQ(menuWidgets[kOtherWidget].color[3], 0.0f);
 }
 
 TEST_F(TitleWidgetTest, TextIsCutAndTypesItselfOutAtItsSpeed) {
-  WidgetCreate(5, 0, 0);
-  WidgetSetText(5, 1.2f, std::string(300, 'a'));
-  EXPECT_EQ(Text(5).size(), 255u);
-  EXPECT_EQ(menuWidgets[5].reveal, 0.0f);
+  WidgetCreate(kWidget, 0, 0);
+  WidgetSetText(kWidget, 1.2f, std::string(300, 'a'));
+  EXPECT_EQ(Text(kWidget).size(), 255u);
+  EXPECT_EQ(menuWidgets[kWidget].reveal, 0.0f);
   UpdateWidgets();
   UpdateWidgets();
-  EXPECT_FLOAT_EQ(menuWidgets[5].reveal, 2.4f);
-  WidgetSetText(5, 0.0f, "b");
-  EXPECT_EQ(Text(5), "b");
-  EXPECT_EQ(menuWidgets[5].reveal, 65535.0f);
+  EXPECT_FLOAT_EQ(menuWidgets[kWidget].reveal, 2.4f);
+  WidgetSetText(kWidget, 0.0f, "b");
+  EXPECT_EQ(Text(kWidget), "b");
+  EXPECT_EQ(menuWidgets[kWidget].reveal, 65535.0f);
 }
 
 class TitleWidgetDrawTest : public TitleWidgetTest {
@@ -138,9 +142,9 @@ TEST_F(TitleWidgetDrawTest, AnchorsPlaceTheScaledRectangle) {
   const int expected[9][2] = {{100, 100}, {80, 100}, {59, 100}, {100, 90}, {80, 90},
                               {59, 90},   {100, 79}, {80, 79},  {59, 79}};
   for (int anchor = 0; anchor < 9; ++anchor) {
-    WidgetCreate(5, 100, 100);
-    WidgetSetSize(5, 41, 21);
-    WidgetSetAnchor(5, anchor);
+    WidgetCreate(kWidget, 100, 100);
+    WidgetSetSize(kWidget, 41, 21);
+    WidgetSetAnchor(kWidget, anchor);
     auto draws = Draw();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].texture, 0u);
@@ -148,10 +152,10 @@ TEST_F(TitleWidgetDrawTest, AnchorsPlaceTheScaledRectangle) {
     EXPECT_EQ(draws[0].vertices2D[0].y, static_cast<float>(expected[anchor][1])) << "anchor " << anchor;
   }
   // Scale shrinks the rectangle about its anchor; the colour is the widget's.
-  WidgetCreate(5, 100, 100);
-  WidgetSetSize(5, 40, 20);
-  menuWidgets[5].scale.current = {1.5f, 0.5f, 0.0f};
-  WidgetColorFade(5, PackColor(1, 2, 3, 4), PackColor(1, 2, 3, 4), 1, false);
+  WidgetCreate(kWidget, 100, 100);
+  WidgetSetSize(kWidget, 40, 20);
+  menuWidgets[kWidget].scale.current = {1.5f, 0.5f, 0.0f};
+  WidgetColorFade(kWidget, PackColor(1, 2, 3, 4), PackColor(1, 2, 3, 4), 1, false);
   auto draws = Draw();
   ASSERT_EQ(draws.size(), 1u);
   const auto& v = draws[0].vertices2D;
@@ -168,17 +172,17 @@ TEST_F(TitleWidgetDrawTest, OnlyTextDrawsNoRectangleAndAnImageDrawsItsSourceOrNo
   ASSERT_NE(sheet, nullptr);
   Texture* saved[2] = {fontSheets[0], fontSheets[1]};
   fontSheets[0] = fontSheets[1] = sheet;
-  WidgetCreate(5, 100, 100);
-  WidgetSetText(5, 0.0f, "AB");
+  WidgetCreate(kWidget, 100, 100);
+  WidgetSetText(kWidget, 0.0f, "AB");
   auto draws = Draw();
   EXPECT_FALSE(draws.empty());
   for (const RecordedDraw& d : draws) EXPECT_EQ(d.texture, sheet->texture);
   fontSheets[0] = saved[0];
   fontSheets[1] = saved[1];
 
-  WidgetCreate(5, 320, 240);
-  WidgetSetImage(5, sheet, 32, 0, 32, 32);
-  WidgetSetSize(5, 16, 48);
+  WidgetCreate(kWidget, 320, 240);
+  WidgetSetImage(kWidget, sheet, 32, 0, 32, 32);
+  WidgetSetSize(kWidget, 16, 48);
   draws = Draw();
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_EQ(draws[0].texture, sheet->texture);
@@ -186,7 +190,7 @@ TEST_F(TitleWidgetDrawTest, OnlyTextDrawsNoRectangleAndAnImageDrawsItsSourceOrNo
   EXPECT_EQ(draws[0].vertices2D[0].y, 216.0f);
   FreeTexture(sheet);
   // An image that failed to load draws nothing, not a plain rectangle in its place.
-  WidgetSetImage(5, nullptr, 32, 0, 32, 32);
+  WidgetSetImage(kWidget, nullptr, 32, 0, 32, 32);
   EXPECT_TRUE(Draw().empty());
 }
 
@@ -197,7 +201,8 @@ TEST_F(TitleTest, AScreenRequestedMidUpdateChangesInThatFramesDraw) {
   EXPECT_EQ(menuState.currentScreen, ScreenMainMenu);
   EXPECT_EQ(menuState.nextScreen, -1);
   EXPECT_EQ(sceneFrame, 0);
-  EXPECT_TRUE(Active(2) && Active(10));  // opened in the same draw
+  using namespace main_menu_widgets;
+  EXPECT_TRUE(Active(kPanel) && Active(kFirstItem + kItemCount - 1));  // opened in the same draw
   EXPECT_EQ(Sounds(), "1");
 
   // Input from the new screen's own sceneFrame 10: a press on 9 is not read.
@@ -218,8 +223,8 @@ TEST_F(TitleTest, TheSplashClosesIntoTheTitleWithTheVersionText) {
   RunTo(40);
   Frame({'Z'});
   EXPECT_EQ(menuState.currentScreen, ScreenTitle);
-  EXPECT_TRUE(menuWidgets[0].flags & WidgetClosing);  // the splash's close ran
-  EXPECT_EQ(Text(1), "ver.3.02");
+  EXPECT_TRUE(menuWidgets[splash_widgets::kLogo].flags & WidgetClosing);  // the splash's close ran
+  EXPECT_EQ(Text(shared_widgets::kVersionText), "ver.3.02");
   EXPECT_EQ(Sounds(), "");
 }
 

@@ -48,21 +48,31 @@ target_include_directories(nimbrel_codecs SYSTEM PRIVATE ${NIMBREL_WEB_DEPS}/inc
 target_compile_options(nimbrel_codecs PRIVATE ${NIMBREL_WARNINGS})
 target_link_libraries(nimbrel_codecs PUBLIC nimbrel_common ${NIMBREL_WEB_LIBS})
 
+file(GLOB NIMBREL_OS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/posix/*.cpp)
+add_library(nimbrel_os STATIC ${NIMBREL_OS_SOURCES})
+target_compile_options(nimbrel_os PRIVATE ${NIMBREL_WARNINGS})
+target_link_libraries(nimbrel_os PUBLIC nimbrel_common)
+
+file(GLOB NIMBREL_FS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/fs/*.cpp)
+add_library(nimbrel_fs STATIC ${NIMBREL_FS_SOURCES})
+target_compile_options(nimbrel_fs PRIVATE ${NIMBREL_WARNINGS})
+target_link_libraries(nimbrel_fs PUBLIC nimbrel_common nimbrel_os)
+
 file(GLOB NIMBREL_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/sdl/*.cpp
      ${CMAKE_SOURCE_DIR}/src/platform/gl/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/null/*.cpp
      ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
 add_library(nimbrel_platform STATIC ${NIMBREL_PLATFORM_SOURCES})
 target_include_directories(nimbrel_platform SYSTEM PRIVATE ${NIMBREL_WEB_SDL_INCLUDE} ${STB_INCLUDE_DIR})
 target_compile_options(nimbrel_platform PRIVATE ${NIMBREL_WARNINGS})
-target_link_libraries(nimbrel_platform PUBLIC nimbrel_common ${NIMBREL_WEB_LIBS})
+target_link_libraries(nimbrel_platform PUBLIC nimbrel_common nimbrel_os ${NIMBREL_WEB_LIBS})
 
 file(GLOB_RECURSE NIMBREL_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 list(FILTER NIMBREL_CORE_SOURCES EXCLUDE REGEX "/src/platform/")
-list(FILTER NIMBREL_CORE_SOURCES EXCLUDE REGEX "/src/common/")
+list(FILTER NIMBREL_CORE_SOURCES EXCLUDE REGEX "/src/(common|fs)/")
 list(FILTER NIMBREL_CORE_SOURCES EXCLUDE REGEX "/src/app/main(_web)?\\.cpp$")
 add_library(nimbrel_core STATIC ${NIMBREL_CORE_SOURCES})
 target_compile_options(nimbrel_core PRIVATE ${NIMBREL_WARNINGS})
-target_link_libraries(nimbrel_core PUBLIC nimbrel_common nimbrel_codecs)
+target_link_libraries(nimbrel_core PUBLIC nimbrel_common nimbrel_codecs nimbrel_fs)
 
 add_executable(nimbrel src/app/main_web.cpp)
 target_compile_options(nimbrel PRIVATE ${NIMBREL_WARNINGS})

@@ -5,11 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "app/headless_state.h"
 #include "app/shell.h"
 #include "files/options.h"
 #include "files/settings.h"
-#include "files/whole_file.h"
+#include "fs/file_system.h"
 #include "platform/gl/gl_device.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
@@ -19,6 +18,7 @@
 #include "platform/sdl/sdl_window.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_saves.h"
+#include "report/state_json.h"
 #include "sound/audio_mixer.h"
 
 namespace nimbrel {

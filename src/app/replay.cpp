@@ -8,12 +8,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/headless_state.h"
 #include "app/shell.h"
 #include "common/math.h"
-#include "files/data_folders.h"
-#include "files/file_layer.h"
-#include "files/whole_file.h"
+#include "fs/data_folders.h"
+#include "fs/file_system.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/device.h"
@@ -217,7 +215,7 @@ bool LoadReplayFile(const std::string& path, Replay* out, std::string* error) {
   // Far beyond the largest game the format can hold.
   if (st.st_size > (int64_t{kMaxFrames} / 4) * (InputSlotCount + 2)) return Fail(error, path + ": too large to be a replay");
   std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-  if (!bytes.empty() && !ReadWholeFile(path, bytes.data(), bytes.size())) return Fail(error, path + ": cannot be read");
+  if (!bytes.empty() && !ReadRecordFile(path, bytes.data(), bytes.size())) return Fail(error, path + ": cannot be read");
   std::string why;
   if (!DecodeReplay(bytes, out, &why)) return Fail(error, path + ": " + why);
   return true;
@@ -252,7 +250,7 @@ void PruneReplays(const std::string& folder, size_t keep) {
     std::string path = folder + "/" + names[i];
     uint8_t head[12];
     // Only a file that reads as an unranked replay of ours is removed.
-    if (ReadWholeFile(path, head, sizeof head) != 1 || std::memcmp(head, kMagic, 8) != 0) continue;
+    if (!ReadRecordFile(path, head, sizeof head) || std::memcmp(head, kMagic, 8) != 0) continue;
     if (head[10] & kFlagRanked) continue;
     std::remove(path.c_str());
   }

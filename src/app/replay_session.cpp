@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/headless_state.h"
 #include "app/replay.h"
 #include "app/shell.h"
 #include "common/math.h"
 #include "files/settings.h"
-#include "files/whole_file.h"
+#include "fs/file_system.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/device.h"
+#include "report/digest.h"
 #include "title/title.h"
 
 #ifndef NIMBREL_VERSION
@@ -62,7 +62,7 @@ void WriteRecording() {
     mkdir(folder.c_str(), 0777);
     path = folder + "/" + ReplayFileName(r, static_cast<int64_t>(std::time(nullptr)));
   }
-  if (WriteWholeFile(path, bytes.data(), bytes.size()) != 1) {
+  if (!WriteWholeFileAtomic(path, bytes.data(), bytes.size())) {
     DebugOutput("cannot save the replay " + path);
   } else if (session.recordPath.empty()) {
     PruneReplays(ReplayFolder(), kKeptReplays);

@@ -1,17 +1,13 @@
 #include "archive/pac_archive.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <cerrno>
 #include <unordered_map>
 
 #include "common/text.h"
-#include "files/file_layer.h"
+#include "fs/file_system.h"
+#include "platform/os_files.h"
 #include "platform/platform.h"
 
 namespace nimbrel {
@@ -119,34 +115,22 @@ size_t PacLastDot(const std::string& name) {
 PacArchive::PacArchive(const std::string& archivePath) : archivePath_(archivePath) {
   std::string resolved = ResolveFilePath(archivePath);
   if (resolved.empty()) return;  // a missing archive is the search path's to report
-  // Opened without blocking, so a pipe or device in the archive's place cannot
-  // stall start-up; only a regular file is read.
-  const int fd = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    ReportRefusedFile(archivePath, std::string("it cannot be opened (") + std::strerror(errno) + ")");
-    return;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    ReportRefusedFile(archivePath, "it is not a regular file");
-    return;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  file_ = ::fdopen(fd, "rb");
+  // A pipe or device in the archive's place cannot stall start-up: only a
+  // regular file is opened.
+  std::string why;
+  file_ = os::OpenForReading(resolved, &why);
   if (!file_) {
-    ::close(fd);
+    ReportRefusedFile(archivePath, why);
     return;
   }
-  fileSize_ = static_cast<uint64_t>(st.st_size);
+  fileSize_ = static_cast<uint64_t>(file_->Size());
 
   // Named by the file found, so a damaged archive of the player's or of the
   // install can be told apart.
   auto fail = [this, &resolved](const char* message, const char* plain) {
     if (message) DebugOutput(resolved + ": " + message);
     ReportRefusedFile(archivePath_, plain);
-    std::fclose(file_);
-    file_ = nullptr;
+    file_.reset();
   };
 
   std::string ext = ExtensionPart(archivePath);
@@ -156,7 +140,7 @@ PacArchive::PacArchive(const std::string& archivePath) : archivePath_(archivePat
   }
 
   uint8_t header[kPacHeaderSize];
-  size_t got = std::fread(header, 1, sizeof header, file_);
+  size_t got = file_->Read(header, sizeof header);
   if (got < 4 || !EqualNoCase(reinterpret_cast<const char*>(header), kPacMagic, 4)) {
     fail("なんか違うと思う。", "it is not an archive (its first bytes are wrong)");
     return;
@@ -175,7 +159,7 @@ PacArchive::PacArchive(const std::string& archivePath) : archivePath_(archivePat
   }
 
   std::vector<uint8_t> dir(static_cast<size_t>(count) * kPacEntrySize);
-  if (std::fread(dir.data(), 1, dir.size(), file_) != dir.size()) {
+  if (file_->Read(dir.data(), dir.size()) != dir.size()) {
     fail("ファイル数が異常", "its directory cannot be read");
     return;
   }
@@ -224,8 +208,7 @@ bool PacArchive::ReadEntryData(PacEntry& entry) {
     return false;
   }
   std::vector<uint8_t> data(entry.size);
-  if (::fseeko(file_, static_cast<off_t>(entry.offset), SEEK_SET) != 0 ||
-      (entry.size && std::fread(data.data(), 1, data.size(), file_) != data.size())) {
+  if (!file_->Seek(entry.offset, SEEK_SET) || (entry.size && file_->Read(data.data(), data.size()) != data.size())) {
     DebugOutput("archive entry unreadable in " + archivePath_ + ": " + Cp932ToUtf8(entry.name));
     return false;
   }
@@ -284,8 +267,7 @@ void PacArchive::Close() {
   entries_.shrink_to_fit();
   regions_.clear();
   published_ = 0;
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  file_.reset();
   archivePath_.clear();
   entryCount_ = 0;
   open_ = false;

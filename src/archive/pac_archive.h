@@ -7,16 +7,17 @@
 // a 64-bit data size, of which the low 32 bits count), then the raw entry data.
 //
 // Extract does not write to disk: it makes the selected entries readable through
-// the file layer under <archive path without extension>\<entry name> until the
+// the file system under <archive path without extension>\<entry name> until the
 // archive is closed. A loose file on disk at the same path wins.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/input_file.h"
 
 namespace nimbrel {
 
@@ -65,7 +66,7 @@ class PacArchive {
   void ExtractEntry(PacEntry& entry);  // the first entry of the selected name
   bool ReadEntryData(PacEntry& entry);
 
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<InputFile> file_;
   std::string archivePath_;
   int32_t entryCount_ = 0;
   bool open_ = false;

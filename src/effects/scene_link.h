@@ -1,5 +1,7 @@
-// What the effects and the stage read of the game scene and the settings, kept in
-// one place so the rest of the subsystem does not depend on the scene's layout.
+// What the effects, the polygon effects and the stage read of the game scene and
+// the settings, kept in one place so they do not depend on the scene's layout.
+// The game implements them (game/scene_link.cpp); nothing under effects/ or
+// polyfx/ includes a game header.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@ int32_t GameSceneFrame();  // the scene's frame counter
 bool GameEvening();
 bool GameNight();
 bool EffectsSuppressed();  // the settings switch off 3D and polygon effects
+bool FrameBufferOff();     // the settings switch off the frame copy refraction reads
 // The sun crosses the sky in 2400 battle frames in a normal game at difficulty 2,
 // else in 1800.
 bool SlowSun();

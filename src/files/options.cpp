@@ -4,8 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "files/file_layer.h"
-#include "files/whole_file.h"
+#include "fs/file_system.h"
 #include "platform/platform.h"
 
 namespace nimbrel {
@@ -227,7 +226,7 @@ bool SaveOptions() {
     keep(&Options::renderer);
   }
   std::string text = FormatOptions(out);
-  return WriteWholeFile(OptionsPath, text.data(), text.size()) == 1;
+  return WriteWholeFileAtomic(OptionsPath, text.data(), text.size());
 }
 
 }  // namespace nimbrel

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/data_folders.h"  // OptionsPath
+#include "fs/data_folders.h"  // OptionsPath
 
 namespace nimbrel {
 

@@ -1,18 +1,14 @@
 #include "files/settings.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "files/ranking.h"
-#include "files/whole_file.h"
+#include "fs/file_system.h"
 #include "input/input.h"
+#include "platform/os_files.h"
 #include "sound/music.h"
 #include "sound/sound_effects.h"
 
@@ -42,9 +38,9 @@ void SetDefaultSettings(Settings& s) {
 void LoadSettingsAndRanking() {
   // A short file takes the bytes it has; the rest reads as zero, not as defaults.
   std::memset(&settings, 0, sizeof settings);
-  if (!ReadWholeFile(SettingsPath, &settings, sizeof settings)) {
+  if (!ReadRecordFile(SettingsPath, &settings, sizeof settings)) {
     SetDefaultSettings(settings);
-    WriteWholeFile(SettingsPath, &settings, sizeof settings);
+    WriteWholeFileAtomic(SettingsPath, &settings, sizeof settings);
   }
   // A button map that cannot be played (a short, empty or damaged file) would
   // leave the player stuck at the title: the buttons go back to the defaults,
@@ -57,30 +53,18 @@ void LoadSettingsAndRanking() {
                  SettingsPath);
   }
   std::memset(&ranking, 0, sizeof ranking);
-  ReadWholeFile(RankingPath, &ranking, sizeof ranking);
+  ReadRecordFile(RankingPath, &ranking, sizeof ranking);
   SetMusicVolume(nullptr, nullptr, SettingsMusicVolume());
   SetSoundEffectVolume(SettingsEffectVolume());
 }
 
 namespace {
 
-// The records lock: flock on a file beside the records, held for the lifetime
-// of the object. Where the lock file cannot be made (a read-only folder) the
-// save goes on unlocked and its own write fails.
-class RecordsLock {
- public:
-  RecordsLock() : fd_(::open(RecordsLockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  ~RecordsLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  RecordsLock(const RecordsLock&) = delete;
-  RecordsLock& operator=(const RecordsLock&) = delete;
-
- private:
-  int fd_;
+// The records lock, held while the records are read back, merged and written,
+// against another running copy of the game. Where the lock file cannot be made
+// (a read-only folder) the save goes on unlocked and its own write fails.
+struct RecordsLock : os::FileLock {
+  RecordsLock() : os::FileLock(RecordsLockPath) {}
 };
 
 // Writes the record with the higher of its and the stored endless day (one the
@@ -88,12 +72,12 @@ class RecordsLock {
 int WriteSettingsKeepingEndlessDay(const Settings& s) {
   Settings out = s;
   Settings stored{};
-  if (ReadWholeFile(SettingsPath, &stored, sizeof stored) && stored.maxEndlessDay > out.maxEndlessDay &&
+  if (ReadRecordFile(SettingsPath, &stored, sizeof stored) && stored.maxEndlessDay > out.maxEndlessDay &&
       stored.maxEndlessDay <= 98) {
     out.maxEndlessDay = stored.maxEndlessDay;
     if (settings.maxEndlessDay < out.maxEndlessDay) settings.maxEndlessDay = out.maxEndlessDay;
   }
-  return WriteWholeFile(SettingsPath, &out, sizeof out);
+  return WriteWholeFileAtomic(SettingsPath, &out, sizeof out) ? 1 : 0;
 }
 
 bool recordsFrozen;
@@ -114,11 +98,11 @@ int SaveSettingsAndRanking(const Settings& s) {
   int settingsWritten = WriteSettingsKeepingEndlessDay(s);
   RankingTables merged;
   std::memset(&merged, 0, sizeof merged);
-  if (ReadWholeFile(RankingPath, &merged, sizeof merged)) {
+  if (ReadRecordFile(RankingPath, &merged, sizeof merged)) {
     MergeRanking(merged, ranking);
     ranking = merged;
   }
-  int rankingWritten = WriteWholeFile(RankingPath, &ranking, sizeof ranking);
+  int rankingWritten = WriteWholeFileAtomic(RankingPath, &ranking, sizeof ranking) ? 1 : 0;
   return settingsWritten && rankingWritten;
 }
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "files/data_folders.h"  // SettingsPath, RankingPath
+#include "fs/data_folders.h"  // SettingsPath, RankingPath
 
 namespace nimbrel {
 

@@ -1,4 +1,4 @@
-// A file open for reading, as the loaders take it: the file layer opens one from
+// A file open for reading, as the loaders take it: the file system opens one from
 // disk or from an archive's entries, a test from memory.
 #pragma once
 

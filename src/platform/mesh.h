@@ -1,4 +1,4 @@
-// Meshes from X files (text, binary or compressed), read through the file layer so
+// Meshes from X files (text, binary or compressed), read through the file system so
 // archive entries and loose files both work. Coordinates stay as the file gives
 // them: left-handed, texture v growing downwards, clockwise front faces.
 #pragma once
@@ -32,7 +32,7 @@ struct MeshData {
 // X file or hold no triangles. Memory and time stay in proportion to the bytes.
 bool DecodeMesh(const std::vector<uint8_t>& bytes, MeshData& out, std::string* error = nullptr);
 
-// The same for a file read through the file layer (src/render/mesh_file.cpp);
+// The same for a file read through the file system (src/render/mesh_file.cpp);
 // also false when the file is missing.
 bool LoadMeshFile(const std::string& path, MeshData& out, std::string* error = nullptr);
 

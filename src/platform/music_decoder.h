@@ -1,5 +1,5 @@
 // Ogg Vorbis decoding for the music streams: 16-bit signed little-endian stereo PCM
-// from a file of the file layer, with sample-exact seeking. Also the encoder the
+// from a file of the file system, with sample-exact seeking. Also the encoder the
 // test fixtures and benchmarks make their small tracks with.
 #pragma once
 

@@ -40,7 +40,7 @@ uint32_t Mix(const Channels& from, const Channels& to, float f, float fade) {
 
 void SpawnLens(const LensParams& p) {
   // Without frame copies there is nothing to look through.
-  if (polyfx::NoEffects() || polyfx::NoFrameBuffer()) return;
+  if (EffectsSuppressed() || FrameBufferOff()) return;
   LensEffect* l = polyfx::FirstFree(lensEffects);
   if (l == nullptr) return;
   polyfx::StartRecord(l, p.flags, p.blend, p.texture, p.delay, p.fadeIn, p.hold, p.fadeOut, p.repeat);

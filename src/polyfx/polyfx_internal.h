@@ -5,14 +5,10 @@
 #include <cstdint>
 
 #include "common/math.h"
-#include "files/settings.h"
-#include "game/game.h"
+#include "effects/scene_link.h"
 #include "polyfx/polyfx.h"
 
 namespace nimbrel::polyfx {
-
-inline bool NoEffects() { return (settings.configFlags & FlagNoEffects) != 0; }
-inline bool NoFrameBuffer() { return (settings.configFlags & FlagNoFrameBuffer) != 0; }
 
 // First free slot of a pool, none when it is full.
 template <typename R, int N>
@@ -35,7 +31,7 @@ void StartRecord(R* r, uint32_t flags, uint8_t blend, const Texture* texture, in
                  int32_t hold, int32_t fadeOut, uint8_t repeat) {
   *r = R{};
   r->state = PolyWaiting;
-  r->flags = NoFrameBuffer() ? (flags & ~static_cast<uint32_t>(PolyRefract)) : flags;
+  r->flags = FrameBufferOff() ? (flags & ~static_cast<uint32_t>(PolyRefract)) : flags;
   r->blend = blend;
   r->texture = texture;
   r->delay = delay;
@@ -51,7 +47,7 @@ void StartRecord(R* r, uint32_t flags, uint8_t blend, const Texture* texture, in
 // delay keeps counting below zero once it has run out.
 template <typename R>
 bool Advances(R* r, bool hitPauseTest) {
-  if (hitPauseTest && (r->flags & PolyHoldOnHitStop) && gameState.hitStop > 0) return false;
+  if (hitPauseTest && (r->flags & PolyHoldOnHitStop) && GameHitStop() > 0) return false;
   r->delay -= 1;
   return r->delay < 0;
 }

@@ -21,7 +21,7 @@ void Place(Vec3* out, const Vec3& position, const Matrix& basis, const Vec3& off
 }  // namespace
 
 void SpawnRing(const RingParams& p) {
-  if (polyfx::NoEffects()) return;
+  if (EffectsSuppressed()) return;
   RingEffect* r = polyfx::FirstFree(ringEffects);
   if (r == nullptr) return;
   polyfx::StartRecord(r, p.flags, p.blend, p.texture, p.delay, p.fadeIn, p.hold, p.fadeOut, p.repeat);
@@ -40,7 +40,7 @@ void SpawnRing(const RingParams& p) {
 }
 
 void SpawnDisc(const DiscParams& p) {
-  if (polyfx::NoEffects()) return;
+  if (EffectsSuppressed()) return;
   DiscEffect* d = polyfx::FirstFree(discEffects);
   if (d == nullptr) return;
   polyfx::StartRecord(d, p.flags, p.blend, p.texture, p.delay, p.fadeIn, p.hold, p.fadeOut, p.repeat);

@@ -21,7 +21,7 @@ void Channels(float out[4], uint32_t argb) {
 }  // namespace
 
 void SpawnTrail(const TrailParams& p) {
-  if (polyfx::NoEffects()) return;
+  if (EffectsSuppressed()) return;
   TrailEffect* t = polyfx::FirstFree(trailEffects);
   if (t == nullptr) return;
   polyfx::StartRecord(t, p.flags, p.blend, p.texture, p.delay, p.fadeIn, p.hold, p.fadeOut, p.repeat);

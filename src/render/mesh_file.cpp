@@ -1,4 +1,4 @@
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 #include "platform/mesh.h"
 
 namespace nimbrel {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 #include "platform/mesh.h"
 #include "render/device.h"
 #include "render/texture.h"
@@ -23,7 +23,7 @@ struct CachedTexture {
 CachedTexture modelTextureCache[kModelTextureCacheSize];
 
 // Paths compare without regard to case, and "\" and "/" are one separator, as the
-// file layer resolves them.
+// file system resolves them.
 char FoldPathChar(char c) {
   if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
   return c == '\\' ? '/' : c;

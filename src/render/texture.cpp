@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "archive/pac_archive.h"
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 #include "platform/image.h"
 #include "render/device.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 #include "platform/audio.h"
 #include "platform/music_decoder.h"
 #include "platform/platform.h"

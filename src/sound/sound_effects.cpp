@@ -8,7 +8,7 @@
 
 #include "archive/pac_archive.h"
 #include "files/texts.h"
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 #include "platform/audio.h"
 #include "platform/platform.h"
 #include "sound/music.h"

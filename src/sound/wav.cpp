@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 
 namespace nimbrel {
 

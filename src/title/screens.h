@@ -58,10 +58,10 @@ int VerticalStep();
 // The action's slot reads ButtonPressed.
 bool ActionPressed(int action);
 
-// Help bar (widgets 11 and 12) and the help line typed into 12.
+// The help bar and its line (shared_widgets), and a help text typed into the line.
 void CreateHelpBar();
 void WriteHelpLine(TextId id);
-// The version text, widget 1.
+// The version text (shared_widgets::kVersionText).
 void CreateVersionText();
 
 // The cursor pattern's colours: an item leaves to grey, the new one pulses.

@@ -2,6 +2,7 @@
 // and the start-day choice of endless games.
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "common/math.h"
 #include "common/text.h"
@@ -14,6 +15,7 @@
 #include "sound/sound_effects.h"
 #include "title/screens.h"
 #include "title/title.h"
+#include "title/widget_slots.h"
 
 namespace nimbrel {
 
@@ -26,7 +28,7 @@ struct MenuItem {
   int fadeFrames;  // grey fade-in; 0 for the selected first item
 };
 
-// Item i is widget 5 + i.
+// Item i is widget main_menu_widgets::kFirstItem + i.
 const MenuItem kMainMenuItems[] = {
     {TextId::MenuStart, TextId::HelpStart, 408, 238, 0},
     {TextId::MenuEndless, TextId::HelpEndless, 376, 266, 36},
@@ -35,8 +37,7 @@ const MenuItem kMainMenuItems[] = {
     {TextId::MenuButtonSettings, TextId::HelpButtonSettings, 400, 350, 54},
     {TextId::MenuQuit, TextId::HelpQuit, 408, 378, 60},
 };
-constexpr int kMainMenuItemCount = 6;
-constexpr int kFirstMenuItemWidget = 5;
+static_assert(std::size(kMainMenuItems) == main_menu_widgets::kItemCount);
 
 enum MainMenuItem : int {
   ItemStart = 0,
@@ -50,9 +51,10 @@ enum MainMenuItem : int {
 
 // The cursor bar sits 20 pixels below the selected item and grows in again on every move.
 void PlaceMenuCursorBar() {
-  WidgetSetPosition(3, 440, static_cast<float>(258 + 28 * menuState.cursor));
-  WidgetScale(3, 0, 1, 1, 1, 0, 30, -2);
-  Pulse(3);
+  using namespace main_menu_widgets;
+  WidgetSetPosition(kCursorBar, 440, static_cast<float>(258 + 28 * menuState.cursor));
+  WidgetScale(kCursorBar, 0, 1, 1, 1, 0, 30, -2);
+  Pulse(kCursorBar);
 }
 
 void StartGame(bool endless) {
@@ -70,7 +72,7 @@ void StartGame(bool endless) {
 void WriteStartDay() {
   char text[16];
   std::snprintf(text, sizeof text, "%02d", menuState.valueA + 1);
-  WidgetSetText(99, 0.0f, text);
+  WidgetSetText(start_day_widgets::kDay, 0.0f, text);
 }
 
 }  // namespace
@@ -78,9 +80,10 @@ void WriteStartDay() {
 // ---- Splash ----
 
 void SplashOpen() {
-  WidgetCreate(0, 320, 240);
-  WidgetSetImage(0, titleImages[TitleImageLogo], 0, 0, 256, 256);
-  WidgetColorFade(0, PackColor(255, 255, 255, 0), MenuWhite, 60, false);
+  using splash_widgets::kLogo;
+  WidgetCreate(kLogo, 320, 240);
+  WidgetSetImage(kLogo, titleImages[TitleImageLogo], 0, 0, 256, 256);
+  WidgetColorFade(kLogo, PackColor(255, 255, 255, 0), MenuWhite, 60, false);
 }
 
 void SplashUpdate() {
@@ -95,7 +98,7 @@ void SplashUpdate() {
   }
 }
 
-void SplashClose() { WidgetFadeOut(0, 60); }
+void SplashClose() { WidgetFadeOut(splash_widgets::kLogo, 60); }
 
 // ---- Title ----
 
@@ -114,6 +117,7 @@ void TitleScreenUpdate() {
 // ---- Main menu ----
 
 void MainMenuOpen() {
+  using namespace main_menu_widgets;
   const int32_t previous = menuState.currentScreen;
   menuState.cursor = 0;
   if (previous == ScreenStartDay) {
@@ -122,26 +126,26 @@ void MainMenuOpen() {
     WriteHelpLine(kMainMenuItems[ItemStartEndless].help);
     return;
   }
-  // The help bar first: creating widget 12 clears the line written into it.
+  // The help bar first: creating it clears the line written into it.
   if (previous == ScreenSplash || previous == ScreenTitle || previous == ScreenMainMenu) CreateHelpBar();
 
-  WidgetCreate(2, 440, 300);
-  WidgetSetSize(2, 320, 216);
-  WidgetScale(2, 1, 0, 1, 1, 0, 30, -2);
-  WidgetColorFade(2, PackColor(0, 0, 0, 0), PackColor(0, 0, 0, 128), 30, false);
+  WidgetCreate(kPanel, 440, 300);
+  WidgetSetSize(kPanel, 320, 216);
+  WidgetScale(kPanel, 1, 0, 1, 1, 0, 30, -2);
+  WidgetColorFade(kPanel, PackColor(0, 0, 0, 0), PackColor(0, 0, 0, 128), 30, false);
 
-  WidgetCreate(3, 440, 258);
-  WidgetSetSize(3, 320, 1);
-  WidgetScale(3, 0, 1, 1, 1, 0, 30, -2);
-  Pulse(3);
+  WidgetCreate(kCursorBar, 440, 258);
+  WidgetSetSize(kCursorBar, 320, 1);
+  WidgetScale(kCursorBar, 0, 1, 1, 1, 0, 30, -2);
+  Pulse(kCursorBar);
 
-  WidgetCreate(4, static_cast<float>(PlaceText(TextId::MenuHeading, 408, TextAlign::Centre)), 200);
-  WidgetSetText(4, 0.0f, TextId::MenuHeading);
-  WidgetColorFade(4, PackColor(255, 255, 0, 0), PackColor(255, 255, 0, 255), 30, false);
+  WidgetCreate(kHeading, static_cast<float>(PlaceText(TextId::MenuHeading, 408, TextAlign::Centre)), 200);
+  WidgetSetText(kHeading, 0.0f, TextId::MenuHeading);
+  WidgetColorFade(kHeading, PackColor(255, 255, 0, 0), PackColor(255, 255, 0, 255), 30, false);
 
-  for (int i = 0; i < kMainMenuItemCount; ++i) {
+  for (int i = 0; i < kItemCount; ++i) {
     const MenuItem& item = kMainMenuItems[i];
-    const int w = kFirstMenuItemWidget + i;
+    const int w = kFirstItem + i;
     WidgetCreate(w, static_cast<float>(PlaceText(item.label, static_cast<int>(item.x), TextAlign::Centre)), item.y);
     WidgetSetText(w, 0.0f, item.label);
     if (i == 0) {
@@ -203,9 +207,9 @@ void MainMenuUpdate() {
   }
   const int step = VerticalStep();
   if (step == 0) return;
-  FadeToGrey(kFirstMenuItemWidget + menuState.cursor);
-  StepInt(&menuState.cursor, 0, kMainMenuItemCount - 1, step, 1);
-  Pulse(kFirstMenuItemWidget + menuState.cursor);
+  FadeToGrey(main_menu_widgets::kFirstItem + menuState.cursor);
+  StepInt(&menuState.cursor, 0, main_menu_widgets::kItemCount - 1, step, 1);
+  Pulse(main_menu_widgets::kFirstItem + menuState.cursor);
   WriteHelpLine(kMainMenuItems[menuState.cursor].help);
   PlaySoundEffect(SeSelect, 0);
   PlaceMenuCursorBar();
@@ -214,14 +218,17 @@ void MainMenuUpdate() {
 void MainMenuClose() {
   const int32_t next = menuState.nextScreen;
   if (next == ScreenStartDay) return;  // the menu stays under the start-day panel
-  WidgetFadeOut(2, 30);
-  WidgetFadeOut(3, 30);
-  for (int w = 4; w <= 10; ++w) WidgetFadeOut(w, 30 + 4 * (w - 4));
-  WidgetScaleTo(2, 1, 0, 0, 30, -5);  // the panel folds up
-  WidgetScaleTo(3, 0, 1, 0, 30, -5);
+  using namespace main_menu_widgets;
+  WidgetFadeOut(kPanel, 30);
+  WidgetFadeOut(kCursorBar, 30);
+  // The heading first, then each item 4 frames later than the one above.
+  WidgetFadeOut(kHeading, 30);
+  for (int i = 0; i < kItemCount; ++i) WidgetFadeOut(kFirstItem + i, 34 + 4 * i);
+  WidgetScaleTo(kPanel, 1, 0, 0, 30, -5);  // the panel folds up
+  WidgetScaleTo(kCursorBar, 0, 1, 0, 30, -5);
   if (next == ScreenTitle) {
-    WidgetFadeOut(11, 30);
-    WidgetFadeOut(12, 30);
+    WidgetFadeOut(shared_widgets::kHelpBar, 30);
+    WidgetFadeOut(shared_widgets::kHelpLine, 30);
   }
 }
 
@@ -229,14 +236,15 @@ void MainMenuClose() {
 
 void ConfigOpen() {
   if (menuState.currentScreen != ScreenMainMenu) return;
-  WidgetCreate(13, 320, 212);
-  WidgetSetSize(13, 400, 360);
-  WidgetScale(13, 1.5f, 1, 1, 1, 0, 30, -2);
-  WidgetColorFade(13, PackColor(0, 0, 0, 0), PackColor(0, 0, 0, 192), 30, false);
-  WidgetCreate(14, 320, 48);
-  WidgetSetText(14, 0.2f, TextId::ConfigHeading);
-  WidgetMoveTo(14, 192, 48, 0, 60, -2);
-  WidgetColorFade(14, PackColor(255, 224, 128, 0), HeadingGold, 30, false);
+  using namespace config_widgets;
+  WidgetCreate(kPanel, 320, 212);
+  WidgetSetSize(kPanel, 400, 360);
+  WidgetScale(kPanel, 1.5f, 1, 1, 1, 0, 30, -2);
+  WidgetColorFade(kPanel, PackColor(0, 0, 0, 0), PackColor(0, 0, 0, 192), 30, false);
+  WidgetCreate(kHeading, 320, 48);
+  WidgetSetText(kHeading, 0.2f, TextId::ConfigHeading);
+  WidgetMoveTo(kHeading, 192, 48, 0, 60, -2);
+  WidgetColorFade(kHeading, PackColor(255, 224, 128, 0), HeadingGold, 30, false);
 }
 
 void ConfigUpdate() {
@@ -260,12 +268,13 @@ void ConfigUpdate() {
 // ---- Start-day choice ----
 
 void StartDayOpen() {
+  using namespace start_day_widgets;
   menuState.cursor = 0;
   menuState.valueA = 0;
-  WidgetCreate(98, 320, 230);
-  WidgetSetSize(98, 200, 96);
-  WidgetScale(98, 2, 1, 1, 1, 0, 30, -2);
-  WidgetColorFade(98, PackColor(0, 0, 0, 0), PackColor(0, 0, 0, 192), 30, false);
+  WidgetCreate(kPanel, 320, 230);
+  WidgetSetSize(kPanel, 200, 96);
+  WidgetScale(kPanel, 2, 1, 1, 1, 0, 30, -2);
+  WidgetColorFade(kPanel, PackColor(0, 0, 0, 0), PackColor(0, 0, 0, 192), 30, false);
   // Japanese puts the day before its words ("05 日目から..."); English after them
   // ("Start on day 05"), the pair centred on the panel and the arrows over the day.
   float dayX = 240, labelX = 256;
@@ -274,17 +283,17 @@ void StartDayOpen() {
     labelX = static_cast<float>(320 - (label + 2 * NarrowAdvance(1.0f)) / 2);
     dayX = labelX + static_cast<float>(label);
   }
-  WidgetCreate(99, dayX, 220);
-  Pulse(99);
-  WidgetCreate(100, labelX, 220);
-  WidgetSetText(100, 0.0f, TextId::StartDayLabel);
-  WidgetColorFade(100, PackColor(255, 255, 255, 0), MenuWhite, 30, false);
-  WidgetCreate(101, dayX + 4, 196);
-  WidgetSetText(101, 0.0f, Sjis("▲"));
-  WidgetColorFade(101, PackColor(0, 255, 0, 160), PackColor(255, 255, 255, 64), 20, true);
-  WidgetCreate(102, dayX + 4, 244);
-  WidgetSetText(102, 0.0f, Sjis("▼"));
-  WidgetColorFade(102, PackColor(0, 255, 0, 160), PackColor(255, 255, 255, 64), 20, true);
+  WidgetCreate(kDay, dayX, 220);
+  Pulse(kDay);
+  WidgetCreate(kLabel, labelX, 220);
+  WidgetSetText(kLabel, 0.0f, TextId::StartDayLabel);
+  WidgetColorFade(kLabel, PackColor(255, 255, 255, 0), MenuWhite, 30, false);
+  WidgetCreate(kArrowUp, dayX + 4, 196);
+  WidgetSetText(kArrowUp, 0.0f, Sjis("▲"));
+  WidgetColorFade(kArrowUp, PackColor(0, 255, 0, 160), PackColor(255, 255, 255, 64), 20, true);
+  WidgetCreate(kArrowDown, dayX + 4, 244);
+  WidgetSetText(kArrowDown, 0.0f, Sjis("▼"));
+  WidgetColorFade(kArrowDown, PackColor(0, 255, 0, 160), PackColor(255, 255, 255, 64), 20, true);
   WriteHelpLine(TextId::HelpStartDay);
   WriteStartDay();
 }
@@ -325,8 +334,9 @@ void StartDayUpdate() {
 }
 
 void StartDayClose() {
-  for (int w = 98; w <= 102; ++w) WidgetFadeOut(w, 30);
-  WidgetScaleTo(98, 2, 1, 0, 30, -5);
+  using namespace start_day_widgets;
+  for (int w = kPanel; w <= kArrowDown; ++w) WidgetFadeOut(w, 30);  // the whole panel
+  WidgetScaleTo(kPanel, 2, 1, 0, 30, -5);
 }
 
 }  // namespace nimbrel

@@ -9,6 +9,7 @@
 #include "sound/sound_effects.h"
 #include "title/screens.h"
 #include "title/title.h"
+#include "title/widget_slots.h"
 
 namespace nimbrel {
 
@@ -68,13 +69,7 @@ constexpr float kFirstRowY = 88;
 constexpr float kRowStep = 24;
 constexpr float kLabelX = 176, kValueX = 336;
 
-// Widgets 56 (heading), 57 + 2r (label), 58 + 2r (value), 69 (reset), 70 (back):
-// a range no original screen uses.
-constexpr int kHeadingWidget = 56;
-constexpr int kResetWidget = 69;
-constexpr int kBackWidget = 70;
-int LabelWidget(int row) { return 57 + 2 * row; }
-int ValueWidget(int row) { return 58 + 2 * row; }
+static_assert(options_widgets::kRowCount == kOptionRowCount);
 float RowY(int row) { return kFirstRowY + kRowStep * row; }
 
 const char* OptionsHelp(int item) {
@@ -114,21 +109,21 @@ void WriteOptionValues() {
   for (int row = 0; row < kOptionRowCount; ++row) {
     const OptionRowText& r = Texts().rows[row];
     const int v = RowValue(row);
-    if (v >= 0 && v < r.valueCount) WidgetSetText(ValueWidget(row), 0.0f, Sjis(r.values[v]));
+    if (v >= 0 && v < r.valueCount) WidgetSetText(options_widgets::Value(row), 0.0f, Sjis(r.values[v]));
   }
 }
 
 void PulseOptionsItem(int item) {
   if (item < kOptionRowCount) {
-    Pulse(LabelWidget(item));
-    Pulse(ValueWidget(item));
+    Pulse(options_widgets::Label(item));
+    Pulse(options_widgets::Value(item));
   } else {
-    Pulse(item == kOptionsItemReset ? kResetWidget : kBackWidget);
+    Pulse(item == kOptionsItemReset ? options_widgets::kReset : options_widgets::kBack);
   }
 }
 
 // The screen's own texts are typed into the help line as the other screens' are.
-void WriteOptionsHelp(int item) { WidgetSetText(12, 1.2f, Sjis(OptionsHelp(item))); }
+void WriteOptionsHelp(int item) { WidgetSetText(shared_widgets::kHelpLine, 1.2f, Sjis(OptionsHelp(item))); }
 
 // Up and down as on the settings screens, with this screen's help lines.
 int StepOptionsCursor() {
@@ -144,8 +139,10 @@ int StepOptionsCursor() {
 
 // Labels and the heading follow the language row at once.
 void WriteOptionLabels() {
-  WidgetSetText(kHeadingWidget, 0.0f, Sjis(Texts().heading));
-  for (int row = 0; row < kOptionRowCount; ++row) WidgetSetText(LabelWidget(row), 0.0f, Sjis(Texts().rows[row].label));
+  WidgetSetText(options_widgets::kHeading, 0.0f, Sjis(Texts().heading));
+  for (int row = 0; row < kOptionRowCount; ++row) {
+    WidgetSetText(options_widgets::Label(row), 0.0f, Sjis(Texts().rows[row].label));
+  }
 }
 
 void OptionsChanged() {
@@ -157,17 +154,17 @@ void OptionsChanged() {
 
 void OptionsOpen() {
   menuState.cursor = 0;
-  WidgetCreate(kHeadingWidget, 177, 48);
-  WidgetSetText(kHeadingWidget, 0.0f, Sjis(Texts().heading));
-  WidgetMoveTo(kHeadingWidget, 305, 48, 0, 60, -2);
-  WidgetColorFade(kHeadingWidget, PackColor(255, 224, 128, 0), HeadingGold, 30, false);
+  WidgetCreate(options_widgets::kHeading, 177, 48);
+  WidgetSetText(options_widgets::kHeading, 0.0f, Sjis(Texts().heading));
+  WidgetMoveTo(options_widgets::kHeading, 305, 48, 0, 60, -2);
+  WidgetColorFade(options_widgets::kHeading, PackColor(255, 224, 128, 0), HeadingGold, 30, false);
   for (int row = 0; row < kOptionRowCount; ++row) {
     const int frames = 30 + 4 * row;
-    CreateSlidingText(LabelWidget(row), kLabelX, RowY(row), Sjis(Texts().rows[row].label), frames, row == 0);
-    CreateSlidingText(ValueWidget(row), kValueX, RowY(row), std::string(), frames, row == 0);
+    CreateSlidingText(options_widgets::Label(row), kLabelX, RowY(row), Sjis(Texts().rows[row].label), frames, row == 0);
+    CreateSlidingText(options_widgets::Value(row), kValueX, RowY(row), std::string(), frames, row == 0);
   }
-  CreateFadingText(kResetWidget, 288, RowY(kOptionRowCount) + 24, TextId::SettingsReset, 54);
-  CreateFadingText(kBackWidget, 304, RowY(kOptionRowCount) + 72, TextId::SettingsBack, 54);
+  CreateFadingText(options_widgets::kReset, 288, RowY(kOptionRowCount) + 24, TextId::SettingsReset, 54);
+  CreateFadingText(options_widgets::kBack, 304, RowY(kOptionRowCount) + 72, TextId::SettingsBack, 54);
   WriteOptionsHelp(0);
   WriteOptionValues();
 }
@@ -208,22 +205,22 @@ void OptionsUpdate() {
   }
   const int old = StepOptionsCursor();
   if (menuState.cursor != old) {
-    for (int w = LabelWidget(0); w <= kBackWidget; ++w) FadeToGrey(w);
+    for (int w = options_widgets::kFirstLabel; w <= options_widgets::kBack; ++w) FadeToGrey(w);
     PulseOptionsItem(menuState.cursor);
   }
 }
 
 void OptionsClose() {
-  WidgetFadeOut(kHeadingWidget, 30);
-  WidgetMoveTo(kHeadingWidget, 177, 48, 0, 30, -5);
+  WidgetFadeOut(options_widgets::kHeading, 30);
+  WidgetMoveTo(options_widgets::kHeading, 177, 48, 0, 30, -5);
   for (int row = 0; row < kOptionRowCount; ++row) {
-    WidgetFadeOut(LabelWidget(row), 30 + 3 * row);
-    WidgetFadeOut(ValueWidget(row), 30 + 3 * row);
-    WidgetMoveTo(LabelWidget(row), 336, RowY(row), 3 * row, 30, -5);
-    WidgetMoveTo(ValueWidget(row), 160, RowY(row), 3 * row, 30, -5);
+    WidgetFadeOut(options_widgets::Label(row), 30 + 3 * row);
+    WidgetFadeOut(options_widgets::Value(row), 30 + 3 * row);
+    WidgetMoveTo(options_widgets::Label(row), 336, RowY(row), 3 * row, 30, -5);
+    WidgetMoveTo(options_widgets::Value(row), 160, RowY(row), 3 * row, 30, -5);
   }
-  WidgetFadeOut(kResetWidget, 30);
-  WidgetFadeOut(kBackWidget, 30);
+  WidgetFadeOut(options_widgets::kReset, 30);
+  WidgetFadeOut(options_widgets::kBack, 30);
   ConfigPanelExit();
 
   ShowSaveMessage(SaveOptions());

@@ -13,6 +13,7 @@
 #include "sound/sound_effects.h"
 #include "title/screens.h"
 #include "title/title.h"
+#include "title/widget_slots.h"
 
 namespace nimbrel {
 
@@ -29,8 +30,7 @@ constexpr TextId kPlaceLabels[RankingRows] = {
 
 constexpr uint32_t kArrowGone = 0x006CA0FF;  // HighlightColor, transparent
 
-int PlaceLabelWidget(int row) { return 76 + 2 * row; }
-int RowTextWidget(int row) { return 77 + 2 * row; }
+static_assert(ranking_widgets::kRowCount == RankingRows);
 float RowY(int row) { return row == 0 ? 84.0f : static_cast<float>(116 + 24 * (row - 1)); }
 
 uint32_t RowColor(int row, int alpha) {
@@ -66,7 +66,7 @@ RankingRow Shown(const RankingRow& row) {
   return out;
 }
 
-std::string RowText(const RankingRow& stored, int page) {
+std::string FormatRow(const RankingRow& stored, int page) {
   if (!(stored.flags & RankingUsed)) return Format(TextId::RankingNoRecord, "");
   const RankingRow row = Shown(stored);
   const ScoreRecord& r = row.record;
@@ -88,11 +88,12 @@ const RankingRow* ShownTable() { return menuState.valueA == 0 ? ranking.normal :
 void FillRows() {
   char page[16];
   std::snprintf(page, sizeof page, "%d/2", menuState.valueB + 1);
-  WidgetSetText(75, 0.0f, page);
+  WidgetSetText(ranking_widgets::kPage, 0.0f, page);
   const RankingRow* table = ShownTable();
   for (int k = 0; k < RankingRows; ++k) {
     // Lower rows type faster.
-    WidgetSetText(RowTextWidget(k), 0.5f + 0.08f * static_cast<float>(k), RowText(table[k], menuState.valueB));
+    const float speed = 0.5f + 0.08f * static_cast<float>(k);
+    WidgetSetText(ranking_widgets::RowText(k), speed, FormatRow(table[k], menuState.valueB));
   }
   if (!(RunFlags & RunReturnedFromGame)) return;
   int newest = -1;
@@ -102,14 +103,15 @@ void FillRows() {
       break;
     }
   }
+  using ranking_widgets::kNewestBar;
   if (newest >= 0) {
-    WidgetCreate(68, 320, newest == 0 ? 94.0f : static_cast<float>(102 + 24 * newest));
-    WidgetSetSize(68, 580, 20);
-    WidgetScale(68, 1, 0, 1, 1, 0, 30, -2);
-    WidgetColorFade(68, PackColor(0, 255, 0, 192), PackColor(255, 255, 255, 64), 30, true);
+    WidgetCreate(kNewestBar, 320, newest == 0 ? 94.0f : static_cast<float>(102 + 24 * newest));
+    WidgetSetSize(kNewestBar, 580, 20);
+    WidgetScale(kNewestBar, 1, 0, 1, 1, 0, 30, -2);
+    WidgetColorFade(kNewestBar, PackColor(0, 255, 0, 192), PackColor(255, 255, 255, 64), 30, true);
   } else {
-    WidgetScaleTo(68, 1, 0, 0, 30, -5);
-    WidgetColorFadeTo(68, PackColor(255, 255, 255, 0), 30, false);
+    WidgetScaleTo(kNewestBar, 1, 0, 0, 30, -5);
+    WidgetColorFadeTo(kNewestBar, PackColor(255, 255, 255, 0), 30, false);
   }
 }
 
@@ -140,6 +142,7 @@ void SwapArrows(int leaving, int staying) {
 }  // namespace
 
 void RankingOpen() {
+  using namespace ranking_widgets;
   const bool afterGame = (RunFlags & RunReturnedFromGame) != 0;
   menuState.cursor = ItemSwitchMode;
   menuState.valueB = 0;
@@ -152,54 +155,55 @@ void RankingOpen() {
     CreateVersionText();
   }
 
-  WidgetCreate(67, 320, 220);
-  WidgetSetSize(67, 600, 360);
-  WidgetColorFade(67, PackColor(0, 0, 0, 0), PackColor(0, 0, 0, 192), 30, false);
+  WidgetCreate(kPanel, 320, 220);
+  WidgetSetSize(kPanel, 600, 360);
+  WidgetColorFade(kPanel, PackColor(0, 0, 0, 0), PackColor(0, 0, 0, 192), 30, false);
 
-  WidgetCreate(69, 320, 356);
-  WidgetSetSize(69, 128, 1);
-  Pulse(69);
+  WidgetCreate(kCursorBar, 320, 356);
+  WidgetSetSize(kCursorBar, 128, 1);
+  Pulse(kCursorBar);
 
-  WidgetCreate(70, 36, 208);
-  WidgetSetImage(70, titleImages[TitleImageArrows], 0, 0, 32, 32);
-  WidgetSetSize(70, 16, 48);
-  WidgetColorFade(70, PackColor(255, 255, 255, 0), kArrowGone, 30, false);  // invisible on page 0
-  WidgetCreate(71, 604, 208);
-  WidgetSetImage(71, titleImages[TitleImageArrows], 32, 0, 32, 32);
-  WidgetSetSize(71, 16, 48);
-  Pulse(71);
+  WidgetCreate(kArrowLeft, 36, 208);
+  WidgetSetImage(kArrowLeft, titleImages[TitleImageArrows], 0, 0, 32, 32);
+  WidgetSetSize(kArrowLeft, 16, 48);
+  WidgetColorFade(kArrowLeft, PackColor(255, 255, 255, 0), kArrowGone, 30, false);  // invisible on page 0
+  WidgetCreate(kArrowRight, 604, 208);
+  WidgetSetImage(kArrowRight, titleImages[TitleImageArrows], 32, 0, 32, 32);
+  WidgetSetSize(kArrowRight, 16, 48);
+  Pulse(kArrowRight);
 
-  CreateGoldText(72, 160, 48, TextId::RankingHeading, true);
-  CreateGoldText(73, 360, 48, TextId::RankingNormal, menuState.valueA == 0);
-  CreateGoldText(74, 336, 48, TextId::RankingEndless, menuState.valueA == 1);
-  CreateGoldText(75, 540, 48, "", true);
+  CreateGoldText(kHeading, 160, 48, TextId::RankingHeading, true);
+  CreateGoldText(kNormalTitle, 360, 48, TextId::RankingNormal, menuState.valueA == 0);
+  CreateGoldText(kEndlessTitle, 336, 48, TextId::RankingEndless, menuState.valueA == 1);
+  CreateGoldText(kPage, 540, 48, "", true);
 
   for (int k = 0; k < RankingRows; ++k) {
     const float y = RowY(k);
-    WidgetCreate(PlaceLabelWidget(k), 44, y);
-    WidgetSetText(PlaceLabelWidget(k), 0.0f, kPlaceLabels[k]);
-    WidgetColorFade(PlaceLabelWidget(k), RowColor(k, 0), RowColor(k, 255), 30, false);
-    WidgetCreate(RowTextWidget(k), 100, y);
-    WidgetColorFade(RowTextWidget(k), RowColor(k, 0), RowColor(k, 255), 30, false);
+    WidgetCreate(Place(k), 44, y);
+    WidgetSetText(Place(k), 0.0f, kPlaceLabels[k]);
+    WidgetColorFade(Place(k), RowColor(k, 0), RowColor(k, 255), 30, false);
+    WidgetCreate(RowText(k), 100, y);
+    WidgetColorFade(RowText(k), RowColor(k, 0), RowColor(k, 255), 30, false);
   }
 
-  WidgetCreate(96, static_cast<float>(PlaceText(TextId::RankingSwitchMode, 280, TextAlign::Centre)), 336);
-  WidgetSetText(96, 0.0f, TextId::RankingSwitchMode);
-  Pulse(96);
-  WidgetCreate(97, static_cast<float>(PlaceText(TextId::RankingBack, 296, TextAlign::Centre)), 364);
-  WidgetSetText(97, 0.0f, TextId::RankingBack);
-  WidgetColorFade(97, PackColor(192, 192, 192, 0), ItemGrey, 30, false);
+  WidgetCreate(kSwitchItem, static_cast<float>(PlaceText(TextId::RankingSwitchMode, 280, TextAlign::Centre)), 336);
+  WidgetSetText(kSwitchItem, 0.0f, TextId::RankingSwitchMode);
+  Pulse(kSwitchItem);
+  WidgetCreate(kBackItem, static_cast<float>(PlaceText(TextId::RankingBack, 296, TextAlign::Centre)), 364);
+  WidgetSetText(kBackItem, 0.0f, TextId::RankingBack);
+  WidgetColorFade(kBackItem, PackColor(192, 192, 192, 0), ItemGrey, 30, false);
 
   WriteHelpLine(kRankingHelp[ItemSwitchMode]);
 
   if (!afterGame) {
-    WidgetScale(67, 1, 0, 1, 1, 0, 30, -2);
-    WidgetScale(69, 0, 1, 1, 1, 0, 30, -2);
+    WidgetScale(kPanel, 1, 0, 1, 1, 0, 30, -2);
+    WidgetScale(kCursorBar, 0, 1, 1, 1, 0, 30, -2);
   }
   FillRows();
 }
 
 void RankingUpdate() {
+  using namespace ranking_widgets;
   if (!InputGate()) return;
   if (menuState.cursor == ItemBack && ActionPressed(ActionDecide)) {
     RequestScreen(ScreenMainMenu);
@@ -209,28 +213,28 @@ void RankingUpdate() {
   if (menuState.cursor == ItemSwitchMode && ActionPressed(ActionDecide)) {
     menuState.valueA ^= 1;
     if (menuState.valueA == 0) {
-      WidgetMove(73, 232, 48, 360, 48, 0, 30, -2);
-      WidgetColorFadeTo(73, HeadingGold, 30, false);
-      WidgetMoveTo(74, 464, 48, 0, 30, -5);
-      WidgetColorFadeTo(74, PackColor(255, 224, 128, 0), 30, false);
+      WidgetMove(kNormalTitle, 232, 48, 360, 48, 0, 30, -2);
+      WidgetColorFadeTo(kNormalTitle, HeadingGold, 30, false);
+      WidgetMoveTo(kEndlessTitle, 464, 48, 0, 30, -5);
+      WidgetColorFadeTo(kEndlessTitle, PackColor(255, 224, 128, 0), 30, false);
     } else {
-      WidgetMoveTo(73, 488, 48, 0, 30, -5);
-      WidgetColorFadeTo(73, PackColor(255, 224, 128, 0), 30, false);
-      WidgetMove(74, 208, 48, 336, 48, 0, 30, -2);
-      WidgetColorFadeTo(74, HeadingGold, 30, false);
+      WidgetMoveTo(kNormalTitle, 488, 48, 0, 30, -5);
+      WidgetColorFadeTo(kNormalTitle, PackColor(255, 224, 128, 0), 30, false);
+      WidgetMove(kEndlessTitle, 208, 48, 336, 48, 0, 30, -2);
+      WidgetColorFadeTo(kEndlessTitle, HeadingGold, 30, false);
     }
     FillRows();
     PlaySoundEffect(SeDecide, 0);
   }
   if (SlotPressedOrRepeat(SlotLeft) && menuState.valueB == 1) {
     menuState.valueB = 0;
-    SwapArrows(70, 71);
+    SwapArrows(kArrowLeft, kArrowRight);
     FillRows();
     PlaySoundEffect(SeSelect, 0);
   }
   if (SlotPressedOrRepeat(SlotRight) && menuState.valueB == 0) {
     menuState.valueB = 1;
-    SwapArrows(71, 70);
+    SwapArrows(kArrowRight, kArrowLeft);
     FillRows();
     PlaySoundEffect(SeSelect, 0);
   }
@@ -241,18 +245,19 @@ void RankingUpdate() {
   }
   const int step = VerticalStep();
   if (step == 0) return;
-  FadeToGrey(96 + menuState.cursor);
+  FadeToGrey(kSwitchItem + menuState.cursor);
   StepInt(&menuState.cursor, 0, 1, step, 1);
-  Pulse(96 + menuState.cursor);
+  Pulse(kSwitchItem + menuState.cursor);
   WriteHelpLine(kRankingHelp[menuState.cursor]);
   PlaySoundEffect(SeSelect, 0);
-  WidgetSetPosition(69, 320, static_cast<float>(356 + 28 * menuState.cursor));
-  WidgetScale(69, 0, 1, 1, 1, 0, 30, -2);
+  WidgetSetPosition(kCursorBar, 320, static_cast<float>(356 + 28 * menuState.cursor));
+  WidgetScale(kCursorBar, 0, 1, 1, 1, 0, 30, -2);
 }
 
 void RankingClose() {
-  for (int w = 67; w <= 97; ++w) WidgetFadeOut(w, 30);
-  WidgetScale(67, 1, 1, 1, 0, 0, 30, -5);
+  using namespace ranking_widgets;
+  for (int w = kPanel; w <= kBackItem; ++w) WidgetFadeOut(w, 30);  // the whole screen
+  WidgetScale(kPanel, 1, 1, 1, 0, 0, 30, -5);
   RunFlags &= ~(RunReturnedFromGame | RunEndless);
 }
 

@@ -1,6 +1,7 @@
 // The button and system settings screens, the config panel they sit on, and the
 // save message shown when either is left.
 #include <cstdio>
+#include <iterator>
 
 #include "common/math.h"
 #include "common/text.h"
@@ -14,6 +15,7 @@
 #include "sound/sound_effects.h"
 #include "title/screens.h"
 #include "title/title.h"
+#include "title/widget_slots.h"
 
 namespace nimbrel {
 
@@ -28,7 +30,7 @@ struct ButtonRow {
   int fadeFrames;  // slide and fade-in
 };
 
-// Rows 0-6 are the game actions in button-map order; label widget 21 + 2r, icon 22 + 2r.
+// Rows 0-6 are the game actions in button-map order.
 const ButtonRow kButtonRows[] = {
     {TextId::ButtonDecide, TextId::HelpButtonDecide, 88, 30},
     {TextId::ButtonCancel, TextId::HelpButtonCancel, 108, 34},
@@ -38,16 +40,14 @@ const ButtonRow kButtonRows[] = {
     {TextId::ButtonBomber, TextId::HelpButtonBomber, 208, 50},
     {TextId::ButtonPause, TextId::HelpButtonPause, 228, 58},
 };
-constexpr int kButtonRowCount = 7;
+constexpr int kButtonRowCount = button_widgets::kRowCount;
+static_assert(std::size(kButtonRows) == kButtonRowCount);
 constexpr int kButtonItemReset = 7;
 constexpr int kButtonItemBack = 8;
 constexpr TextId kButtonResetHelp = TextId::HelpButtonReset;
 constexpr TextId kButtonBackHelp = TextId::HelpButtonBack;
 // Delays of the rows' slide-out.
 const int kButtonRowCloseDelay[kButtonRowCount] = {0, 3, 6, 9, 12, 15, 21};
-
-int ButtonLabelWidget(int row) { return 21 + 2 * row; }
-int ButtonIconWidget(int row) { return 22 + 2 * row; }
 
 TextId ButtonHelp(int item) {
   if (item < kButtonRowCount) return kButtonRows[item].help;
@@ -64,7 +64,7 @@ void SetButtonIcons() {
   iconsLayout = PromptLayout();
   for (int row = 0; row < kButtonRowCount; ++row) {
     const int s = settings.buttonMap[row];
-    const int w = ButtonIconWidget(row);
+    const int w = button_widgets::Icon(row);
     int sx = 0, sy = 0;
     if (PadGlyphCell(s, &sx, &sy)) {
       WidgetSetImage(w, padGlyphImage, sx, sy, 24, 24);
@@ -77,10 +77,10 @@ void SetButtonIcons() {
 
 void PulseButtonItem(int item) {
   if (item < kButtonRowCount) {
-    Pulse(ButtonLabelWidget(item));
-    Pulse(ButtonIconWidget(item));
+    Pulse(button_widgets::Label(item));
+    Pulse(button_widgets::Icon(item));
   } else {
-    Pulse(item == kButtonItemReset ? 37 : 38);
+    Pulse(item == kButtonItemReset ? button_widgets::kReset : button_widgets::kBack);
   }
 }
 
@@ -102,7 +102,6 @@ struct SystemRow {
   int fadeFrames;
 };
 
-// Label widget 42 + 2r, value 43 + 2r.
 const SystemRow kSystemRows[] = {
     {TextId::SystemDifficulty, TextId::HelpDifficulty, 88, 320, 30},
     {TextId::SystemVideoMode, TextId::HelpVideoMode, 136, 320, 34},
@@ -111,7 +110,8 @@ const SystemRow kSystemRows[] = {
     {TextId::SystemMusicVolume, TextId::HelpMusicVolume, 232, 380, 46},
     {TextId::SystemEffectVolume, TextId::HelpEffectVolume, 256, 380, 50},
 };
-constexpr int kSystemRowCount = 6;
+constexpr int kSystemRowCount = system_widgets::kRowCount;
+static_assert(std::size(kSystemRows) == kSystemRowCount);
 constexpr int kSystemItemReset = 6;
 constexpr int kSystemItemBack = 7;
 constexpr TextId kSystemResetHelp = TextId::HelpSystemReset;
@@ -127,9 +127,6 @@ constexpr TextId kVideoModeNames[] = {
     TextId::VideoWindow1152, TextId::VideoWindow1280, TextId::VideoFullScreen,
 };
 
-int SystemLabelWidget(int row) { return 42 + 2 * row; }
-int SystemValueWidget(int row) { return 43 + 2 * row; }
-
 TextId SystemHelp(int item) {
   if (item < kSystemRowCount) return kSystemRows[item].help;
   return item == kSystemItemReset ? kSystemResetHelp : kSystemBackHelp;
@@ -137,10 +134,10 @@ TextId SystemHelp(int item) {
 
 void PulseSystemItem(int item) {
   if (item < kSystemRowCount) {
-    Pulse(SystemLabelWidget(item));
-    Pulse(SystemValueWidget(item));
+    Pulse(system_widgets::Label(item));
+    Pulse(system_widgets::Value(item));
   } else {
-    Pulse(item == kSystemItemReset ? 54 : 55);
+    Pulse(item == kSystemItemReset ? system_widgets::kReset : system_widgets::kBack);
   }
 }
 
@@ -156,18 +153,18 @@ int BarWidth(float volume) { return static_cast<int>(volume * 150.0f); }
 void WriteSystemValues() {
   // A stored code outside the table leaves the text as it was.
   if (settings.difficulty >= 0 && settings.difficulty <= 5) {
-    WidgetSetText(SystemValueWidget(0), 0.0f, kDifficultyNames[settings.difficulty]);
+    WidgetSetText(system_widgets::Value(0), 0.0f, kDifficultyNames[settings.difficulty]);
   }
   if (settings.windowSize >= 0 && settings.windowSize <= 5) {
-    WidgetSetText(SystemValueWidget(1), 0.0f, kVideoModeNames[settings.windowSize]);
+    WidgetSetText(system_widgets::Value(1), 0.0f, kVideoModeNames[settings.windowSize]);
   }
-  WidgetSetText(SystemValueWidget(2), 0.0f, (settings.configFlags & FlagFrameSkip) ? "ON" : "OFF");
-  WidgetSetText(SystemValueWidget(3), 0.0f, (settings.configFlags & FlagNoFrameBuffer) ? "OFF" : "ON");
+  WidgetSetText(system_widgets::Value(2), 0.0f, (settings.configFlags & FlagFrameSkip) ? "ON" : "OFF");
+  WidgetSetText(system_widgets::Value(3), 0.0f, (settings.configFlags & FlagNoFrameBuffer) ? "OFF" : "ON");
   // The volumes the sound uses, whatever the record holds.
-  WidgetSetText(SystemValueWidget(4), 0.0f, VolumeText(SettingsMusicVolume()));
-  WidgetSetText(SystemValueWidget(5), 0.0f, VolumeText(SettingsEffectVolume()));
-  WidgetSetSize(40, BarWidth(SettingsMusicVolume()), 8);
-  WidgetSetSize(41, BarWidth(SettingsEffectVolume()), 8);
+  WidgetSetText(system_widgets::Value(4), 0.0f, VolumeText(SettingsMusicVolume()));
+  WidgetSetText(system_widgets::Value(5), 0.0f, VolumeText(SettingsEffectVolume()));
+  WidgetSetSize(system_widgets::kMusicBar, BarWidth(SettingsMusicVolume()), 8);
+  WidgetSetSize(system_widgets::kEffectBar, BarWidth(SettingsEffectVolume()), 8);
 }
 
 }  // namespace
@@ -222,15 +219,16 @@ void GoBackToMenu() {
 // ---- Button settings ----
 
 void ButtonSettingsOpen() {
+  using namespace button_widgets;
   menuState.cursor = 0;
-  WidgetCreate(20, 192, 48);
-  WidgetSetText(20, 0.0f, TextId::ButtonHeading);
-  WidgetMoveTo(20, 320, 48, 0, 60, -2);
-  WidgetColorFade(20, PackColor(255, 224, 128, 0), HeadingGold, 30, false);
+  WidgetCreate(kHeading, 192, 48);
+  WidgetSetText(kHeading, 0.0f, TextId::ButtonHeading);
+  WidgetMoveTo(kHeading, 320, 48, 0, 60, -2);
+  WidgetColorFade(kHeading, PackColor(255, 224, 128, 0), HeadingGold, 30, false);
   for (int row = 0; row < kButtonRowCount; ++row) {
     const ButtonRow& r = kButtonRows[row];
-    CreateSlidingText(ButtonLabelWidget(row), 224, r.y, r.label, r.fadeFrames, row == 0);
-    const int icon = ButtonIconWidget(row);
+    CreateSlidingText(Label(row), 224, r.y, r.label, r.fadeFrames, row == 0);
+    const int icon = Icon(row);
     WidgetCreate(icon, 408, 88);
     WidgetMove(icon, 408, 88, 408, r.y + 10, 0, r.fadeFrames, -2);
     if (row == 0) {
@@ -239,8 +237,8 @@ void ButtonSettingsOpen() {
       WidgetColorFade(icon, PackColor(192, 192, 192, 0), ItemGrey, r.fadeFrames, false);
     }
   }
-  CreateFadingText(37, 288, 268, TextId::SettingsReset, 62);
-  CreateFadingText(38, 304, 308, TextId::SettingsBack, 66);
+  CreateFadingText(kReset, 288, 268, TextId::SettingsReset, 62);
+  CreateFadingText(kBack, 304, 308, TextId::SettingsBack, 66);
   WriteHelpLine(ButtonHelp(0));
   SetButtonIcons();
 }
@@ -276,25 +274,26 @@ void ButtonSettingsUpdate() {
   }
   const int old = StepSettingsCursor(kButtonItemBack, ButtonHelp);
   if (menuState.cursor != old) {
-    for (int w = 21; w <= 38; ++w) FadeToGrey(w);
+    for (int w = button_widgets::kFirstLabel; w <= button_widgets::kBack; ++w) FadeToGrey(w);
     PulseButtonItem(menuState.cursor);
   }
 }
 
 void ButtonSettingsClose() {
-  WidgetFadeOut(20, 30);
+  using namespace button_widgets;
+  WidgetFadeOut(kHeading, 30);
   for (int row = 0; row < kButtonRowCount; ++row) {
-    WidgetFadeOut(ButtonLabelWidget(row), 30 + 3 * row);
-    WidgetFadeOut(ButtonIconWidget(row), 30 + 3 * row);
+    WidgetFadeOut(Label(row), 30 + 3 * row);
+    WidgetFadeOut(Icon(row), 30 + 3 * row);
   }
-  WidgetFadeOut(37, 30);
-  WidgetFadeOut(38, 30);
-  WidgetMoveTo(20, 192, 48, 0, 30, -5);
+  WidgetFadeOut(kReset, 30);
+  WidgetFadeOut(kBack, 30);
+  WidgetMoveTo(kHeading, 192, 48, 0, 30, -5);
   // Labels and icons cross each other on the way out.
   for (int row = 0; row < kButtonRowCount; ++row) {
     const float y = kButtonRows[row].y;
-    WidgetMoveTo(ButtonLabelWidget(row), 384, y, kButtonRowCloseDelay[row], 30, -5);
-    WidgetMoveTo(ButtonIconWidget(row), 248, y + 10, kButtonRowCloseDelay[row], 30, -5);
+    WidgetMoveTo(Label(row), 384, y, kButtonRowCloseDelay[row], 30, -5);
+    WidgetMoveTo(Icon(row), 248, y + 10, kButtonRowCloseDelay[row], 30, -5);
   }
   ConfigPanelExit();
   SaveAndShowMessage();
@@ -303,18 +302,19 @@ void ButtonSettingsClose() {
 // ---- System settings ----
 
 void SystemSettingsOpen() {
+  using namespace system_widgets;
   menuState.cursor = 0;
-  WidgetCreate(39, 177, 48);
-  WidgetSetText(39, 0.0f, TextId::SystemHeading);
-  WidgetMoveTo(39, 305, 48, 0, 60, -2);
-  WidgetColorFade(39, PackColor(255, 224, 128, 0), HeadingGold, 30, false);
+  WidgetCreate(kHeading, 177, 48);
+  WidgetSetText(kHeading, 0.0f, TextId::SystemHeading);
+  WidgetMoveTo(kHeading, 305, 48, 0, 60, -2);
+  WidgetColorFade(kHeading, PackColor(255, 224, 128, 0), HeadingGold, 30, false);
   for (int row = 0; row < kSystemRowCount; ++row) {
     const SystemRow& r = kSystemRows[row];
-    CreateSlidingText(SystemLabelWidget(row), 176, r.y, r.label, r.fadeFrames, row == 0);
-    CreateSlidingText(SystemValueWidget(row), r.valueX, r.y, std::string(), r.fadeFrames, row == 0);
+    CreateSlidingText(Label(row), 176, r.y, r.label, r.fadeFrames, row == 0);
+    CreateSlidingText(Value(row), r.valueX, r.y, std::string(), r.fadeFrames, row == 0);
   }
   // The volume bars sit left-anchored on the two volume rows.
-  const int barWidget[2] = {40, 41};
+  const int barWidget[2] = {kMusicBar, kEffectBar};
   const float barY[2] = {244, 268};
   const int barFrames[2] = {46, 50};
   for (int b = 0; b < 2; ++b) {
@@ -323,8 +323,8 @@ void SystemSettingsOpen() {
     WidgetMove(barWidget[b], 330, 88, 330, barY[b], 0, barFrames[b], -2);
     WidgetColorFade(barWidget[b], PackColor(0, 255, 0, 0), PackColor(0, 255, 0, 128), barFrames[b], false);
   }
-  CreateFadingText(54, 288, 304, TextId::SettingsReset, 54);
-  CreateFadingText(55, 304, 352, TextId::SettingsBack, 54);
+  CreateFadingText(kReset, 288, 304, TextId::SettingsReset, 54);
+  CreateFadingText(kBack, 304, 352, TextId::SettingsBack, 54);
   WriteHelpLine(SystemHelp(0));
   WriteSystemValues();
 }
@@ -395,30 +395,31 @@ void SystemSettingsUpdate() {
   }
   const int old = StepSettingsCursor(kSystemItemBack, SystemHelp);
   if (menuState.cursor != old) {
-    for (int w = 42; w <= 55; ++w) FadeToGrey(w);
+    for (int w = system_widgets::kFirstLabel; w <= system_widgets::kBack; ++w) FadeToGrey(w);
     PulseSystemItem(menuState.cursor);
   }
 }
 
 void SystemSettingsClose() {
-  WidgetFadeOut(39, 30);
-  WidgetFadeOut(40, 42);
-  WidgetFadeOut(41, 45);
+  using namespace system_widgets;
+  WidgetFadeOut(kHeading, 30);
+  WidgetFadeOut(kMusicBar, 42);
+  WidgetFadeOut(kEffectBar, 45);
   for (int row = 0; row < kSystemRowCount; ++row) {
-    WidgetFadeOut(SystemLabelWidget(row), 30 + 3 * row);
-    WidgetFadeOut(SystemValueWidget(row), 30 + 3 * row);
+    WidgetFadeOut(Label(row), 30 + 3 * row);
+    WidgetFadeOut(Value(row), 30 + 3 * row);
   }
-  WidgetFadeOut(54, 30);
-  WidgetFadeOut(55, 30);
-  WidgetMoveTo(39, 177, 48, 0, 30, -5);
+  WidgetFadeOut(kReset, 30);
+  WidgetFadeOut(kBack, 30);
+  WidgetMoveTo(kHeading, 177, 48, 0, 30, -5);
   // Labels and values cross each other on the way out; each bar goes with its row.
   for (int row = 0; row < kSystemRowCount; ++row) {
     const float y = kSystemRows[row].y;
-    WidgetMoveTo(SystemLabelWidget(row), 336, y, kSystemRowCloseDelay[row], 30, -5);
-    WidgetMoveTo(SystemValueWidget(row), 160, y, kSystemRowCloseDelay[row], 30, -5);
+    WidgetMoveTo(Label(row), 336, y, kSystemRowCloseDelay[row], 30, -5);
+    WidgetMoveTo(Value(row), 160, y, kSystemRowCloseDelay[row], 30, -5);
   }
-  WidgetMoveTo(40, 160, 244, kSystemRowCloseDelay[4], 30, -5);
-  WidgetMoveTo(41, 160, 268, kSystemRowCloseDelay[5], 30, -5);
+  WidgetMoveTo(kMusicBar, 160, 244, kSystemRowCloseDelay[4], 30, -5);
+  WidgetMoveTo(kEffectBar, 160, 268, kSystemRowCloseDelay[5], 30, -5);
   ConfigPanelExit();
   SaveAndShowMessage();
 }
@@ -426,10 +427,11 @@ void SystemSettingsClose() {
 // ---- Shared by both ----
 
 void ConfigPanelExit() {
-  WidgetFadeOut(13, 30);
-  WidgetFadeOut(14, 30);
-  WidgetScaleTo(13, 1.5f, 1, 0, 30, -5);
-  WidgetMoveTo(14, 320, 48, 0, 30, -5);
+  using namespace config_widgets;
+  WidgetFadeOut(kPanel, 30);
+  WidgetFadeOut(kHeading, 30);
+  WidgetScaleTo(kPanel, 1.5f, 1, 0, 30, -5);
+  WidgetMoveTo(kHeading, 320, 48, 0, 30, -5);
 }
 
 void SaveAndShowMessage() { ShowSaveMessage(SaveSettings(settings) == 1); }
@@ -438,12 +440,13 @@ void ShowSaveMessage(bool saved) {
   const TextId message = saved ? TextId::SaveDone : TextId::SaveFailed;
   // Other languages keep the Japanese message's right edge.
   const float x = static_cast<float>(PlaceText(message, saved ? 500 : 420, TextAlign::Right));
-  WidgetCreate(103, x, 455);
-  WidgetSetText(103, 1.0f, message);
-  WidgetColorFade(103, MenuWhite, saved ? PackColor(0, 255, 128, 255) : PackColor(255, 0, 0, 255), 60, false);
+  using shared_widgets::kSaveMessage;
+  WidgetCreate(kSaveMessage, x, 455);
+  WidgetSetText(kSaveMessage, 1.0f, message);
+  WidgetColorFade(kSaveMessage, MenuWhite, saved ? PackColor(0, 255, 128, 255) : PackColor(255, 0, 0, 255), 60, false);
   // After 90 frames it slides off the bottom and goes when the slide ends.
-  WidgetMove(103, x, 455, x, 480, 90, 30, -5);
-  WidgetClose(103, -1);
+  WidgetMove(kSaveMessage, x, 455, x, 480, 90, 30, -5);
+  WidgetClose(kSaveMessage, -1);
 }
 
 }  // namespace nimbrel

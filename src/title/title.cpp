@@ -16,6 +16,7 @@
 #include "render/texture.h"
 #include "sound/music.h"
 #include "title/screens.h"
+#include "title/widget_slots.h"
 
 namespace nimbrel {
 
@@ -55,7 +56,7 @@ struct HelpPrompt {
 const HelpPrompt kHelpPrompts[] = {{ActionDecide, "決定"}, {ActionCancel, "もどる"}};
 
 void DrawPadHelpPrompts() {
-  const MenuWidget& bar = menuWidgets[11];
+  const MenuWidget& bar = menuWidgets[shared_widgets::kHelpBar];
   if (!(bar.flags & WidgetActive) || padGlyphImage == nullptr || !PadPromptsShown()) return;
   // The prompts fade with the bar, whose full alpha is 128.
   float a = bar.color[3] * 2.0f;
@@ -201,20 +202,22 @@ int VerticalStep() {
 bool ActionPressed(int action) { return GetActionState(static_cast<GameAction>(action)) == ButtonPressed; }
 
 void CreateHelpBar() {
-  WidgetCreate(11, 0, 420);
-  WidgetSetAnchor(11, 0);
-  WidgetSetSize(11, 640, 48);
-  WidgetColorFade(11, PackColor(0, 0, 0, 0), PackColor(0, 0, 0, 128), 30, false);
-  WidgetCreate(12, 32, 424);
-  WidgetColorFade(12, PackColor(255, 255, 255, 0), MenuWhite, 30, false);
+  using namespace shared_widgets;
+  WidgetCreate(kHelpBar, 0, 420);
+  WidgetSetAnchor(kHelpBar, 0);
+  WidgetSetSize(kHelpBar, 640, 48);
+  WidgetColorFade(kHelpBar, PackColor(0, 0, 0, 0), PackColor(0, 0, 0, 128), 30, false);
+  WidgetCreate(kHelpLine, 32, 424);
+  WidgetColorFade(kHelpLine, PackColor(255, 255, 255, 0), MenuWhite, 30, false);
 }
 
-void WriteHelpLine(TextId id) { WidgetSetText(12, 1.2f, id); }
+void WriteHelpLine(TextId id) { WidgetSetText(shared_widgets::kHelpLine, 1.2f, id); }
 
 void CreateVersionText() {
-  WidgetCreate(1, 540, 4);
-  WidgetSetText(1, 0.0f, "ver.3.02");
-  WidgetColorFade(1, PackColor(255, 255, 255, 0), MenuWhite, 30, false);
+  using namespace shared_widgets;
+  WidgetCreate(kVersionText, 540, 4);
+  WidgetSetText(kVersionText, 0.0f, "ver.3.02");
+  WidgetColorFade(kVersionText, PackColor(255, 255, 255, 0), MenuWhite, 30, false);
 }
 
 void FadeToGrey(int widget) { WidgetColorFadeTo(widget, ItemGrey, 10, false); }
@@ -231,11 +234,6 @@ bool LeaveCheck() {
   if (!(menuState.flags & MenuLeaving)) return false;
   if (sceneFrame - menuState.leaveFrame > 30) gameState.flags |= GameFlagLeaveRequested;
   return true;
-}
-
-std::string TitleStateJson() {
-  return "{\"screen\":" + std::to_string(menuState.currentScreen) + ",\"cursor\":" +
-         std::to_string(menuState.cursor) + ",\"valueA\":" + std::to_string(menuState.valueA) + "}";
 }
 
 }  // namespace nimbrel

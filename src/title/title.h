@@ -144,7 +144,4 @@ void DrawWidgets();
 // Asks for screen n; the change happens at the end of this frame's draw.
 void RequestScreen(int32_t n);
 
-// {"screen":N, "cursor":N, "valueA":N}: the headless tool's state section.
-std::string TitleStateJson();
-
 }  // namespace nimbrel

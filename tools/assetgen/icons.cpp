@@ -11,7 +11,7 @@
 #include "assetgen.h"
 #include "draw.h"
 #include "figures.h"
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 
 namespace nimbrel::assetgen {
 namespace {

@@ -21,7 +21,7 @@
 #include "archive/pac_archive.h"
 #include "assetgen.h"
 #include "draw.h"
-#include "files/file_layer.h"
+#include "fs/file_system.h"
 
 namespace nimbrel::assetgen {
 namespace {

@@ -2,7 +2,7 @@
 //
 // Fills OUT_DIR/<target>/ with seed inputs for the fuzz targets from a generated
 // DATA folder: the archives themselves, their entries (read back through the
-// archive reader and the file layer, as the game reads them) sorted by kind, the
+// archive reader and the file system, as the game reads them) sorted by kind, the
 // music loop files, a few small DDS pictures the set does not use, and settings
 // and ranking records written by the game's own save code. Existing seed folders
 // are replaced, so a run leaves exactly the current set.
@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "archive/pac_archive.h"
-#include "files/file_layer.h"
 #include "files/ranking.h"
 #include "files/settings.h"
+#include "fs/file_system.h"
 
 namespace fs = std::filesystem;
 

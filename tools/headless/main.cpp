@@ -20,15 +20,13 @@
 #include "shot_window_device.h"
 #include "app/command_line.h"
 #include "app/display_args.h"
-#include "app/headless_state.h"
 #include "app/input_script.h"
 #include "app/replay.h"
 #include "app/shell.h"
 #include "common/bmp.h"
-#include "files/data_folders.h"
 #include "files/options.h"
+#include "fs/data_folders.h"
 #include "game/game.h"
-#include "game/game_state_json.h"
 #include "player/player.h"
 #include "platform/gfx.h"
 #include "platform/gl/gl_device.h"
@@ -42,6 +40,9 @@
 #include "platform/null/recording_device.h"
 #include "platform/platform.h"
 #include "polyfx/polyfx.h"
+#include "report/digest.h"
+#include "report/json_writer.h"
+#include "report/state_json.h"
 #include "effects/effect3d.h"
 #include "render/repeat_skip.h"
 #include "platform/sdl/sdl_audio.h"
@@ -85,15 +86,6 @@ struct Options {
   // a first start the environment).
   std::optional<Language> language = Language::Japanese;
 };
-
-std::string JsonEscape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) >= 0x20) out += c;
-  }
-  return out;
-}
 
 bool ParseNumber(const char* text, uint32_t* out) {
   const char* end = text + std::strlen(text);
@@ -626,15 +618,13 @@ int Run(int argc, char** argv) {
   std::string scene = SceneName(SceneCode);
   std::string phase = SceneCode == SceneGame ? GamePhaseName(gameState.phase) : "-";
   std::string digest = DigestHex(StateDigest());
-  std::string state = StateJson(frames);
+  // The context the pictures were drawn with, when the run drew.
+  std::string video;
   GLContextInfo context;
   if (host.gl && GLDeviceContext(*host.gl, &context)) {
-    // The context the pictures were drawn with, before the digest.
-    const size_t at = state.rfind("\"digest\":");
-    if (at != std::string::npos)
-      state.insert(at, "\"video\":{\"api\":\"" + context.api + "\", \"profile\":\"" + context.profile +
-                           "\", \"version\":\"" + JsonEscape(context.version) + "\"},");
+    video = JsonObject().String("api", context.api).String("profile", context.profile).String("version", context.version).Close();
   }
+  std::string state = StateJson(frames, video);
 
   if (!quitByItself) {
     // End the run the way closing the window does: the files are saved.

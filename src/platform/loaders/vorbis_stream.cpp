@@ -11,7 +11,7 @@ namespace nimbrel {
 
 namespace {
 
-// libvorbisfile's four callbacks on a file of the file layer.
+// libvorbisfile's four callbacks on a file of the file system.
 size_t ReadCallback(void* ptr, size_t size, size_t count, void* source) {
   if (size == 0 || count == 0) return 0;
   return static_cast<InputFile*>(source)->Read(ptr, size * count) / size;

@@ -1,12 +1,10 @@
 #include "platform/web/web_saves.h"
 
-#include <dirent.h>
 #include <emscripten.h>
-#include <sys/stat.h>
 
-#include <cstdio>
 #include <vector>
 
+#include "platform/os_files.h"
 #include "platform/platform.h"
 #include "platform/web/web_page.h"
 
@@ -15,27 +13,18 @@ namespace nimbrel {
 namespace {
 
 bool ReadBytes(const std::string& path, std::vector<char>& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::unique_ptr<InputFile> f = os::OpenForReading(path);
   if (!f) return false;
-  out.clear();
-  char chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + got);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  out.resize(static_cast<size_t>(f->Size()));
+  return f->Read(out.data(), out.size()) == out.size();
 }
 
 // The folders above a path, made where missing.
 bool MakeParents(const std::string& path) {
   for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
     const std::string folder = path.substr(0, slash);
-    struct stat st;
-    if (::stat(folder.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) return false;
-    } else if (::mkdir(folder.c_str(), 0777) != 0) {
-      return false;
-    }
+    const os::PathKind kind = os::KindOf(folder);
+    if (kind == os::PathKind::Missing ? !os::MakeFolder(folder) : kind != os::PathKind::Folder) return false;
   }
   return true;
 }
@@ -45,13 +34,10 @@ bool MakeParents(const std::string& path) {
 bool CopyWhole(const std::string& from, const std::string& to) {
   std::vector<char> bytes;
   if (!ReadBytes(from, bytes) || !MakeParents(to)) return false;
-  const std::string temp = to + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), to.c_str()) != 0) {
-    std::remove(temp.c_str());
+  const std::string temp = os::WriteTemporaryBeside(to, bytes.data(), bytes.size());
+  if (temp.empty()) return false;
+  if (!os::Rename(temp, to)) {
+    os::RemoveFile(temp);
     return false;
   }
   return true;
@@ -64,22 +50,18 @@ EM_JS(void, RequestSync, (), {
 });
 
 void RestoreFolder(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  std::vector<std::string> names;
+  if (!os::ListFolder(folder, &names)) return;
+  for (const std::string& name : names) {
     const std::string kept = folder + "/" + name;
-    struct stat st;
-    if (::stat(kept.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
+    const os::PathKind kind = os::KindOf(kept);
+    if (kind == os::PathKind::Folder) {
       RestoreFolder(kept);
-    } else if (S_ISREG(st.st_mode)) {
+    } else if (kind == os::PathKind::File) {
       const std::string game = kept.substr(std::string(kPersistFolder).size() + 1);
       if (!CopyWhole(kept, game)) DebugOutput("cannot restore " + game + " from the browser's storage");
     }
   }
-  ::closedir(dir);
 }
 
 }  // namespace

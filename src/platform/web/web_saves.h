@@ -25,7 +25,7 @@ std::string PersistedPath(const std::string& gamePath);
 void RestoreKeptFiles();
 
 // Copies a file the game has just replaced to its kept place and asks the page
-// to sync the database. The shell's whole-file writer calls it after each save.
+// to sync the database. The file system's atomic writer calls it after each save.
 void KeepReplacedFile(const std::string& gamePath);
 
 }  // namespace nimbrel

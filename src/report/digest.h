@@ -1,5 +1,5 @@
-// What the headless runner reports at the end of a run: the state as JSON and a
-// digest of the game's records.
+// The digests of the game's records: what replays check and the headless tool
+// reports. Every record is hashed field by field in a fixed order.
 #pragma once
 
 #include <cstddef>
@@ -31,11 +31,5 @@ uint64_t StateDigest();
 uint64_t GameDigest();
 // 16 lower-case hex digits.
 std::string DigestHex(uint64_t digest);
-
-// "title", "game", "quit", or the number of an unknown scene code.
-std::string SceneName(int32_t sceneCode);
-
-// {"frames":N, "scene":..., "sceneFrame":N, <sections that exist>, "digest":"..."}
-std::string StateJson(uint32_t frames);
 
 }  // namespace nimbrel

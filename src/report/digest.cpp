@@ -1,5 +1,6 @@
-#include "app/headless_state.h"
+#include "report/digest.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -8,16 +9,13 @@
 #include "effects/effect2d.h"
 #include "effects/effect3d.h"
 #include "enemy/enemy.h"
-#include "files/state_json.h"
 #include "game/game.h"
-#include "game/game_state_json.h"
 #include "game/hud.h"
 #include "player/player.h"
 #include "player/player_moves.h"
 #include "polyfx/polyfx.h"
 #include "stage/camera.h"
 #include "stage/stage.h"
-#include "title/title.h"
 
 namespace nimbrel {
 
@@ -25,6 +23,7 @@ namespace nimbrel {
 // size and stops the build here until the digest hashes it too. (Sizes of 64-bit
 // builds; pointers make them smaller elsewhere.)
 #if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+static_assert(sizeof(GameState) == 160, "a new field of GameState: hash it in AddGameState");
 static_assert(sizeof(Player) == 1424, "a new field of Player: hash it in AddPlayer");
 static_assert(sizeof(Enemy) == 1304, "a new field of Enemy: hash it in AddEnemies");
 static_assert(sizeof(Effect2D) == 80, "a new field of Effect2D: hash it in AddEffects");
@@ -39,28 +38,6 @@ static_assert(sizeof(HitShape) == 56, "a new field of HitShape: hash it in AddSh
 #endif
 
 namespace {
-
-// The sections after "sceneFrame", in output order; each subsystem's section is
-// one row.
-struct StateSection {
-  const char* name;
-  std::string (*json)();
-};
-
-std::string GameSectionJson() {
-  // The game section also carries the digest of the game's own part: everything
-  // but the camera (which keeps gliding while paused) and the pause panel.
-  std::string game = GameStateJson();
-  if (!game.empty() && game.back() == '}') game.pop_back();
-  return game + ", \"gameDigest\":\"" + DigestHex(GameDigest()) + "\"}";
-}
-
-const StateSection kStateSections[] = {
-    {"title", TitleStateJson},
-    {"game", GameSectionJson},
-    {"settings", SettingsStateJson},
-    {"ranking", RankingStateJson},
-};
 
 // Records are hashed field by field: padding bytes hold whatever the compiler
 // left there, and pointers differ from run to run, so a pointer enters the digest
@@ -114,6 +91,29 @@ void AddShape(StateHasher& h, const HitShape& s) {
   h.Add(s.radius);
 }
 
+// The game state (whether music plays, not the stream's address), the run flags and the HUD.
+void AddGameState(StateHasher& h) {
+  const GameState& g = gameState;
+  h.Add(g.flags);
+  // Whether a track plays depends on the sound device, not on the game: not hashed.
+  h.Add(g.dayRecord);
+  h.Add(g.gameRecord);
+  h.Add(g.day);
+  h.Add(g.liveEnemies);
+  h.Add(g.onScreenEnemies);
+  h.Add(g.spawnCountdown);
+  h.Add(g.hitStop);
+  h.Add(g.enemyFreeze);
+  h.Add(g.flowerLifeMax);
+  h.Add(g.lifeAtDayStart);
+  h.Add(g.flowerLife);
+  h.Add(g.chainCount);
+  h.Add(g.chainStamp);
+  h.Add(g.phase);
+  h.Add(g.phaseTimer);
+  h.Add(RunFlags);
+  h.Add(hud);
+}
 
 void AddPlayer(StateHasher& h) {
   const Player& p = player;
@@ -328,7 +328,7 @@ void AddCamera(StateHasher& h) {
 void AddGamePart(StateHasher& h) {
   h.Add(RandomState());
   h.Add(sceneFrame);
-  HashGameRecords(h);
+  AddGameState(h);
   AddPlayer(h);
   AddEnemies(h);
   AddEffects(h);
@@ -365,28 +365,6 @@ std::string DigestHex(uint64_t digest) {
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(digest));
   return text;
-}
-
-std::string SceneName(int32_t sceneCode) {
-  switch (sceneCode) {
-    case SceneGame: return "game";
-    case SceneTitle: return "title";
-    case SceneQuit: return "quit";
-    default: return std::to_string(sceneCode);
-  }
-}
-
-std::string StateJson(uint32_t frames) {
-  std::string out = "{\"frames\":" + std::to_string(frames);
-  out += ",\"scene\":\"" + SceneName(SceneCode) + "\"";
-  out += ",\"sceneFrame\":" + std::to_string(sceneFrame);
-  for (const StateSection& section : kStateSections) {
-    out += ",\"";
-    out += section.name;
-    out += "\":" + section.json();
-  }
-  out += ",\"digest\":\"" + DigestHex(StateDigest()) + "\"}";
-  return out;
 }
 
 }  // namespace nimbrel

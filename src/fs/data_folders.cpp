@@ -1,13 +1,12 @@
-#include "files/data_folders.h"
-
-#include <unistd.h>
+#include "fs/data_folders.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
-#include "files/file_layer.h"
+#include "fs/file_system.h"
+#include "platform/os_files.h"
 
 namespace nimbrel {
 
@@ -23,11 +22,10 @@ std::string Join(const std::string& dir, const std::string& name) {
 // The DATA folder of `root` (named in any letter case), or "" when there is none.
 std::string DataFolderOf(const std::string& root) {
   std::string resolved = ResolveFilePath(Join(root, "DATA"));
-  std::error_code ec;
-  return !resolved.empty() && fs::is_directory(resolved, ec) ? resolved : std::string();
+  return !resolved.empty() && os::KindOf(resolved) == os::PathKind::Folder ? resolved : std::string();
 }
 
-// Folds "." and ".." of a host path without looking at the disk.
+// Folds "." and ".." of a host path, as text alone: the disk is not looked at.
 std::string Normal(const std::string& path) {
   std::string s = fs::path(path).lexically_normal().string();
   while (s.size() > 1 && s.back() == '/') s.pop_back();
@@ -74,7 +72,7 @@ bool EnterDataFolders(const DataFolders& f, std::string* error) {
     if (error) *error = "cannot create the user folder " + Join(f.userRoot, "DATA") + ": " + std::strerror(errno);
     return false;
   }
-  if (::chdir(f.userRoot.c_str()) != 0) {
+  if (!os::EnterFolder(f.userRoot)) {
     if (error) *error = "cannot enter the data folder " + f.userRoot + ": " + std::strerror(errno);
     return false;
   }
@@ -98,16 +96,13 @@ std::string UserDataDir() {
 }
 
 std::string ExecutableDir() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec || exe.empty()) return ".";
-  return exe.parent_path().string();
+  std::string folder = os::ExecutableFolder();
+  return folder.empty() ? std::string(".") : folder;
 }
 
 std::string WorkingDir() {
-  std::error_code ec;
-  fs::path cwd = fs::current_path(ec);
-  return ec ? std::string(".") : cwd.string();
+  std::string folder = os::CurrentFolder();
+  return folder.empty() ? std::string(".") : folder;
 }
 
 }  // namespace nimbrel

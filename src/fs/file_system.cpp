@@ -1,23 +1,18 @@
-#include "files/file_layer.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "fs/file_system.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
 
 #include "common/text.h"
+#include "platform/os_files.h"
 
 namespace nimbrel {
 
-namespace fs = std::filesystem;
+void (*wholeFileReplacedHook)(const std::string& path) = nullptr;
 
 namespace {
 
@@ -64,15 +59,7 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-bool PathExists(const std::string& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0;
-}
-
-bool IsRegularFile(const std::string& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool PathExists(const std::string& p) { return os::KindOf(p) != os::PathKind::Missing; }
 
 // The directory entry of `dir` that `name` names without regard to case: the exact
 // name when it exists, else the byte-wise smallest of the case-insensitive matches
@@ -80,14 +67,11 @@ bool IsRegularFile(const std::string& p) {
 std::string ResolveComponent(const std::string& dir, const std::string& name) {
   if (name == "." || name == "..") return name;
   if (PathExists(Join(dir, name))) return name;
-  std::error_code ec;
-  fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec);
-  if (ec) return {};
+  std::vector<std::string> names;
+  if (!os::ListFolder(dir, &names)) return {};
   const std::string folded = FoldCase(name);
   std::string best;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    std::string candidate = it->path().filename().string();
+  for (const std::string& candidate : names) {
     if (FoldCase(candidate) == folded && (best.empty() || candidate < best)) best = candidate;
   }
   return best;
@@ -110,33 +94,6 @@ std::shared_ptr<const std::vector<uint8_t>> FindOverlay(const std::string& path)
   auto it = o.files.find(key);
   return it == o.files.end() ? nullptr : it->second;
 }
-
-class DiskInputFile final : public InputFile {
- public:
-  DiskInputFile(std::FILE* f, int64_t size) : file_(f), size_(size) {}
-  ~DiskInputFile() override { std::fclose(file_); }
-  size_t Read(void* dst, size_t bytes) override {
-    size_t got = std::fread(dst, 1, bytes, file_);
-    pos_ += static_cast<int64_t>(got);
-    return got;
-  }
-  bool Seek(int64_t offset, int whence) override {
-    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? pos_ : whence == SEEK_END ? size_ : -1;
-    if (base < 0) return false;
-    int64_t target = base + offset;
-    if (target < 0 || target > size_) return false;
-    if (::fseeko(file_, static_cast<off_t>(target), SEEK_SET) != 0) return false;
-    pos_ = target;
-    return true;
-  }
-  int64_t Tell() const override { return pos_; }
-  int64_t Size() const override { return size_; }
-
- private:
-  std::FILE* file_;
-  int64_t size_;
-  int64_t pos_ = 0;
-};
 
 class MemoryInputFile final : public InputFile {
  public:
@@ -166,18 +123,9 @@ class MemoryInputFile final : public InputFile {
 };
 
 // Opens a regular file on disk that a game path names; nullptr when there is none.
-std::FILE* OpenDiskFile(const std::string& path, int64_t* size) {
+std::unique_ptr<InputFile> OpenDiskFile(const std::string& path) {
   std::string resolved = ResolveFilePath(path);
-  if (resolved.empty() || !IsRegularFile(resolved)) return nullptr;
-  std::FILE* f = std::fopen(resolved.c_str(), "rb");
-  if (!f) return nullptr;
-  struct stat st;
-  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
-    return nullptr;
-  }
-  *size = static_cast<int64_t>(st.st_size);
-  return f;
+  return resolved.empty() ? nullptr : os::OpenForReading(resolved);
 }
 
 std::vector<std::string>& TheSearchFolders() {
@@ -217,14 +165,7 @@ std::string ResolveFilePath(const std::string& path) {
   return found;
 }
 
-bool FileExists(const std::string& path) {
-  int64_t size = 0;
-  if (std::FILE* f = OpenDiskFile(path, &size)) {
-    std::fclose(f);
-    return true;
-  }
-  return OverlayFileExists(path);
-}
+bool FileExists(const std::string& path) { return OpenDiskFile(path) != nullptr || OverlayFileExists(path); }
 
 uint64_t MaxDataFileBytes(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
@@ -259,17 +200,15 @@ void ReportRefusedFile(const std::string& path, const std::string& why) {
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-  int64_t size = 0;
-  if (std::FILE* f = OpenDiskFile(path, &size)) {
+  if (std::unique_ptr<InputFile> f = OpenDiskFile(path)) {
+    const int64_t size = f->Size();
     if (static_cast<uint64_t>(size) > MaxDataFileBytes(path)) {
-      std::fclose(f);
       ReportRefusedFile(path, "it holds " + std::to_string(size) + " bytes, more than a file of its kind may (" +
                                   std::to_string(MaxDataFileBytes(path)) + ")");
       return false;
     }
     std::vector<uint8_t> data(static_cast<size_t>(size));
-    size_t got = size ? std::fread(data.data(), 1, data.size(), f) : 0;
-    std::fclose(f);
+    size_t got = size ? f->Read(data.data(), data.size()) : 0;
     if (got == data.size()) {
       out = std::move(data);
       return true;
@@ -282,9 +221,18 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
   return false;
 }
 
+bool ReadRecordFile(const std::string& path, void* buffer, size_t count) {
+  std::unique_ptr<InputFile> f = OpenInputFile(path);
+  if (!f) return false;
+  if (count == 0) count = static_cast<size_t>(f->Size());
+  // Files are replaced by rename, never rewritten in place, so a reader always
+  // sees one complete version and needs no lock.
+  if (count) f->Read(buffer, count);
+  return true;
+}
+
 std::unique_ptr<InputFile> OpenInputFile(const std::string& path) {
-  int64_t size = 0;
-  if (std::FILE* f = OpenDiskFile(path, &size)) return std::make_unique<DiskInputFile>(f, size);
+  if (std::unique_ptr<InputFile> f = OpenDiskFile(path)) return f;
   if (auto data = FindOverlay(path)) return std::make_unique<MemoryInputFile>(std::move(data));
   return nullptr;
 }
@@ -297,54 +245,69 @@ bool MakeDirectories(const std::string& path) {
     std::string actual = ResolveComponent(cur, part);
     if (actual.empty()) {
       actual = part;
-      if (::mkdir(Join(cur, actual).c_str(), 0777) != 0 && errno != EEXIST) return false;
+      if (!os::MakeFolder(Join(cur, actual))) return false;
     }
     cur = Join(cur, actual);
   }
-  struct stat st;
-  return !cur.empty() && ::stat(cur.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return !cur.empty() && os::KindOf(cur) == os::PathKind::Folder;
 }
 
-bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size) {
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The host path a write to `path` replaces: its folder resolved without regard
+// to case, and the file the folder already has under another letter case kept.
+// Empty when the folder does not exist.
+std::string WriteTarget(const std::string& path) {
   bool absolute = false;
   std::vector<std::string> parts = SplitPath(path, &absolute);
-  if (parts.empty()) return false;
+  if (parts.empty()) return {};
   std::string name = parts.back();
   parts.pop_back();
   std::string dir = absolute ? "/" : "";
   for (const std::string& part : parts) {
     std::string actual = ResolveComponent(dir, part);
-    if (actual.empty()) return false;
+    if (actual.empty()) return {};
     dir = Join(dir, actual);
   }
-  // Replace the file the game already has under another letter case, not a sibling.
   std::string existing = ResolveComponent(dir, name);
   if (!existing.empty() && existing != "." && existing != "..") name = existing;
-  std::string target = Join(dir, name);
-  std::string tmpl = Join(dir, "." + name + ".XXXXXX");
-  std::vector<char> tmpName(tmpl.begin(), tmpl.end());
-  tmpName.push_back('\0');
-  int fd = ::mkstemp(tmpName.data());
-  if (fd < 0) return false;
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  size_t left = size;
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
+  return Join(dir, name);
+}
+
+// The path at the end of the chain of links from `path`, or the path itself.
+std::string ThroughLinks(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    const std::string target = os::LinkTarget(p);
+    if (target.empty()) return p;
+    p = target[0] == '/' ? target : FolderOf(p) + "/" + target;
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (ok) ::fchmod(fd, 0644);
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(tmpName.data(), target.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(tmpName.data());
-  return ok;
+  return path;  // a loop of links: the link itself is replaced
+}
+
+}  // namespace
+
+bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size) {
+  const std::string resolved = WriteTarget(path);
+  if (resolved.empty()) return false;
+  const std::string target = ThroughLinks(resolved);
+  const std::string temp = os::WriteTemporaryBeside(target, data, size);
+  if (temp.empty()) return false;
+  if (!os::Rename(temp, target)) {
+    os::RemoveFile(temp);
+    return false;
+  }
+  os::SyncFolder(FolderOf(target));
+  os::RemoveStaleTemporaries(target);
+  if (wholeFileReplacedHook) wholeFileReplacedHook(target);
+  return true;
 }
 
 std::string OverlayKey(const std::string& path) {
@@ -352,8 +315,7 @@ std::string OverlayKey(const std::string& path) {
   bool absolute = false;
   std::vector<std::string> rel = SplitPath(path, &absolute);
   if (!absolute) {
-    std::error_code ec;
-    std::string cwd = fs::current_path(ec).string();
+    const std::string cwd = os::CurrentFolder();
     // The working directory is a host path: only "/" separates it.
     size_t start = 0;
     while (start < cwd.size()) {

@@ -8,7 +8,7 @@
 // loose files of the player's own there win over the installed ones.
 //
 // In both modes the game's own paths stay "DATA/...": the portable or user folder
-// becomes the working folder, and the file layer looks in the install folder for
+// becomes the working folder, and the file system looks in the install folder for
 // a game file the working folder lacks.
 #pragma once
 
@@ -48,7 +48,7 @@ struct DataFolders {
 bool FindDataFolders(const DataFolderQuery& query, DataFolders* out, std::vector<std::string>* searched);
 
 // Makes the choice current: creates the user folder's DATA/ in installed mode,
-// enters userRoot and gives the file layer the install folder to search. False
+// enters userRoot and gives the file system the install folder to search. False
 // with a message when the folder cannot be made or entered.
 bool EnterDataFolders(const DataFolders& folders, std::string* error);
 
