@@ -1,7 +1,8 @@
 // The present on the offscreen device's present target: each filter's scaling
-// and bars, and the frame counters.
+// and bars, the internal scales, and the frame counters.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -15,9 +16,8 @@ namespace {
 
 using namespace gfx;
 
-// A 640x480 picture of one-pixel red and blue checks, presented into a target
-// of the given size with the given filter.
-struct Presented {
+// A picture read back (RGB of RGBA8 rows, row 0 at the top).
+struct Picture {
   std::vector<uint8_t> rgba;
   int width = 0, height = 0;
   uint32_t Pixel(int x, int y) const {
@@ -28,12 +28,16 @@ struct Presented {
 
 constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
 
-bool PresentChecker(PresentFilter filter, int w, int h, Presented* out, std::string* error) {
+// A 640x480 picture of one-pixel red and blue checks drawn at an internal
+// scale, presented into a target of the given size with the given filter.
+bool PresentChecker(PresentFilter filter, int scale, int w, int h, Picture* out, std::string* error) {
   auto device = CreateOffscreenGLDevice(error, GLApi::Auto, w, h);
   if (!device) return false;
   PresentSettings s;
   s.filter = filter;
+  s.internalScale = scale;
   device->SetPresentSettings(s);
+  EXPECT_EQ(device->GetPresentSettings().internalScale, scale);
   std::vector<uint8_t> checker(640 * 480 * 4);
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) {
@@ -48,10 +52,12 @@ bool PresentChecker(PresentFilter filter, int w, int h, Presented* out, std::str
   device->SetRenderState(RenderState::Lighting, 0);
   device->SetTexture(tex);
   device->BeginScene();
-  const Vertex2D v[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
-                         {639.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
-                         {-0.5f, 479.5f, 0, 1, 0xFFFFFFFF, 0, 1},
-                         {639.5f, 479.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+  // As the game draws a sprite: corners on whole pixels, texel centres.
+  const float u0 = 0.5f / 640, u1 = 640.5f / 640, v0 = 0.5f / 480, v1 = 480.5f / 480;
+  const Vertex2D v[4] = {{0, 0, 0, 1, 0xFFFFFFFF, u0, v0},
+                         {640, 0, 0, 1, 0xFFFFFFFF, u1, v0},
+                         {0, 480, 0, 1, 0xFFFFFFFF, u0, v1},
+                         {640, 480, 0, 1, 0xFFFFFFFF, u1, v1}};
   device->DrawPrimitive2D(Primitive::TriangleStrip, 2, v);
   device->EndScene();
   EXPECT_TRUE(device->Present());
@@ -64,23 +70,30 @@ TEST(PresentPixel, EachFilterScalesAndLetterboxesAsItSays) {
   struct Case {
     const char* name;
     PresentFilter filter;
+    int scale;  // the internal scale the checks are drawn at
     int w, h;
     PresentRect picture;  // where the checks must be; black elsewhere
     bool blended;         // colours between red and blue appear
   } cases[] = {
       // Whole multiples: every 2x2 block is one check, nothing blended.
-      {"integer 1280x960", PresentFilter::SharpInteger, 1280, 960, {0, 0, 1280, 960}, false},
+      {"integer 1280x960", PresentFilter::SharpInteger, 1, 1280, 960, {0, 0, 1280, 960}, false},
       // The largest whole multiple that fits is 1: bars all round.
-      {"integer 1000x900", PresentFilter::SharpInteger, 1000, 900, {180, 210, 640, 480}, false},
-      {"sharp fit 1000x750", PresentFilter::SharpFit, 1000, 750, {0, 0, 1000, 750}, false},
-      {"sharp fit, wide", PresentFilter::SharpFit, 1200, 600, {200, 0, 800, 600}, false},
-      {"smooth 1000x750", PresentFilter::Smooth, 1000, 750, {0, 0, 1000, 750}, true},
+      {"integer 1000x900", PresentFilter::SharpInteger, 1, 1000, 900, {180, 210, 640, 480}, false},
+      {"sharp fit 1000x750", PresentFilter::SharpFit, 1, 1000, 750, {0, 0, 1000, 750}, false},
+      {"sharp fit, wide", PresentFilter::SharpFit, 1, 1200, 600, {200, 0, 800, 600}, false},
+      {"smooth 1000x750", PresentFilter::Smooth, 1, 1000, 750, {0, 0, 1000, 750}, true},
+      // A picture drawn larger: the multiple still counts in 640x480 units, and
+      // the sharp filters still show each check whole, scaled up or down.
+      {"integer 1280x960, drawn at 2x", PresentFilter::SharpInteger, 2, 1280, 960, {0, 0, 1280, 960}, false},
+      {"integer 1000x900, drawn at 3x", PresentFilter::SharpInteger, 3, 1000, 900, {180, 210, 640, 480}, false},
+      {"sharp fit 1000x750, drawn at 4x", PresentFilter::SharpFit, 4, 1000, 750, {0, 0, 1000, 750}, false},
+      {"smooth 1000x750, drawn at 2x", PresentFilter::Smooth, 2, 1000, 750, {0, 0, 1000, 750}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Presented p;
+    Picture p;
     std::string error;
-    if (!PresentChecker(c.filter, c.w, c.h, &p, &error)) GTEST_SKIP() << "no OpenGL context: " << error;
+    if (!PresentChecker(c.filter, c.scale, c.w, c.h, &p, &error)) GTEST_SKIP() << "no OpenGL context: " << error;
     ASSERT_EQ(p.width, c.w);
     ASSERT_EQ(p.height, c.h);
     const PresentRect r = PresentRectFor(c.filter, c.w, c.h);
@@ -117,6 +130,221 @@ TEST(PresentPixel, EachFilterScalesAndLetterboxesAsItSays) {
         }
     }
   }
+}
+
+// ---- Internal scale --------------------------------------------------------
+
+
+Picture ReadDrawn(Device& d) {
+  Picture p;
+  d.ReadPicture(p.rgba, p.width, p.height);
+  return p;
+}
+
+void SetScale(Device& d, int scale) {
+  PresentSettings s = d.GetPresentSettings();
+  s.internalScale = scale;
+  d.SetPresentSettings(s);
+}
+
+void Plain(Device& d) {
+  d.SetRenderState(RenderState::ZEnable, 0);
+  d.SetRenderState(RenderState::Lighting, 0);
+  d.SetRenderState(RenderState::CullMode, static_cast<uint32_t>(CullMode::None));
+  d.SetTextureStageState(TextureStageState::MinFilter, static_cast<uint32_t>(TextureFilter::Point));
+  d.SetTextureStageState(TextureStageState::MagFilter, static_cast<uint32_t>(TextureFilter::Point));
+  d.SetTexture(0);
+}
+
+// A thin bar turned by 20 degrees, drawn as the game draws a turned sprite:
+// corners on whole pixels, texel centres, a transparent rim in the texture.
+void ThinTurnedBar(Device& d) {
+  constexpr int kW = 64, kH = 4;
+  std::vector<uint8_t> texels(kW * kH * 4, 0);
+  for (int y = 1; y < kH - 1; ++y)
+    for (int x = 1; x < kW - 1; ++x)
+      for (int k = 0; k < 4; ++k) texels[(y * kW + x) * 4 + k] = 255;
+  const TextureId bar = d.CreateTexture(kW, kH, texels.data(), false);
+  d.SetTexture(bar);
+  d.SetRenderState(RenderState::AlphaTestEnable, 1);
+  d.SetRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(CompareFunc::NotEqual));
+  const float c = std::cos(0.35f), s = std::sin(0.35f);
+  auto at = [&](float x, float y, float u, float v) {
+    return Vertex2D{320 + (x * c - y * s) * 2, 240 + (x * s + y * c) * 2, 0, 1, 0xFFFFFFFF, u / kW, v / kH};
+  };
+  const Vertex2D v[4] = {at(-32, -2, 0.5f, 0.5f), at(32, -2, 64.5f, 0.5f), at(-32, 2, 0.5f, 4.5f),
+                         at(32, 2, 64.5f, 4.5f)};
+  d.DrawPrimitive2D(Primitive::TriangleStrip, 2, v);
+  d.ReleaseTexture(bar);
+  d.SetTexture(0);
+  d.SetRenderState(RenderState::AlphaTestEnable, 0);
+}
+
+// A triangle of the 3D pass, seen through a perspective camera.
+void WorldTriangle(Device& d) {
+  Matrix identity, projection{};
+  MatrixIdentity(&identity);
+  const float yScale = 1.0f / std::tan(0.5f), q = 100.0f / (100.0f - 1.0f);
+  projection.m[0][0] = yScale * 0.75f;
+  projection.m[1][1] = yScale;
+  projection.m[2][2] = q;
+  projection.m[2][3] = 1.0f;
+  projection.m[3][2] = -q;
+  d.SetTransform(Transform::World, identity);
+  d.SetTransform(Transform::View, identity);
+  d.SetTransform(Transform::Projection, projection);
+  const Vertex3D v[3] = {{-2.0f, -1.3f, 5, 0xFFFFFFFF, 0, 0}, {2.1f, -0.4f, 5, 0xFFFFFFFF, 0, 0},
+                         {0.3f, 1.9f, 5, 0xFFFFFFFF, 0, 0}};
+  d.DrawPrimitive3D(Primitive::TriangleList, 1, v);
+}
+
+// A point is one pixel of the 640x480 picture.
+void OnePoint(Device& d) {
+  const Vertex2D v = {101, 57, 0, 1, 0xFFFFFFFF, 0, 0};
+  d.DrawPrimitive2D(Primitive::PointList, 1, &v);
+}
+
+struct Coverage {
+  double pixels = 0, cx = 0, cy = 0;  // white pixels and their centre, in 640x480 units
+  int mixedBlocks = 0;                // scale x scale blocks of more than one colour
+};
+
+Coverage Measure(const Picture& p, int scale) {
+  Coverage c;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (p.Pixel(x, y) == 0xFFFFFF) {
+        c.pixels += 1;
+        c.cx += (x + 0.5) / scale;
+        c.cy += (y + 0.5) / scale;
+      }
+  if (c.pixels > 0) {
+    c.cx /= c.pixels;
+    c.cy /= c.pixels;
+  }
+  c.pixels /= scale * scale;
+  for (int y = 0; y < p.height; y += scale)
+    for (int x = 0; x < p.width; x += scale) {
+      bool mixed = false;
+      for (int dy = 0; dy < scale && !mixed; ++dy)
+        for (int dx = 0; dx < scale && !mixed; ++dx) mixed = p.Pixel(x + dx, y + dy) != p.Pixel(x, y);
+      c.mixedBlocks += mixed;
+    }
+  return c;
+}
+
+// The same drawing at 2x, 3x and 4x lands where it does at 1x, with its area,
+// and slanted edges get pixels of their own instead of 640x480 steps; what is
+// read at 640x480 stays 640x480.
+TEST(InternalScalePixel, DrawsTheSamePictureFiner) {
+  struct Case {
+    const char* name;
+    void (*draw)(Device&);
+    bool slanted;
+  } cases[] = {
+      {"thin turned bar", ThinTurnedBar, true},
+      {"3D triangle", WorldTriangle, true},
+      {"point", OnePoint, false},
+  };
+  std::string error;
+  auto device = CreateOffscreenGLDevice(&error);
+  if (!device) GTEST_SKIP() << "no OpenGL context: " << error;
+  Device& d = *device;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Coverage base;
+    for (int scale : {1, 2, 3, 4}) {
+      SCOPED_TRACE("scale " + std::to_string(scale));
+      SetScale(d, scale);
+      ASSERT_EQ(d.GetPresentSettings().internalScale, scale);
+      Plain(d);
+      d.BeginScene();
+      d.Clear(ClearTarget, 0, 1.0f);
+      c.draw(d);
+      d.EndScene();
+      const Picture p = ReadDrawn(d);
+      ASSERT_EQ(p.width, 640 * scale);
+      ASSERT_EQ(p.height, 480 * scale);
+      std::vector<uint8_t> small;
+      d.ReadBackBuffer(small);
+      EXPECT_EQ(small.size(), size_t{640} * 480 * 4);
+      const Coverage got = Measure(p, scale);
+      ASSERT_GT(got.pixels, 0);
+      if (scale == 1) {
+        base = got;
+        continue;
+      }
+      EXPECT_NEAR(got.pixels, base.pixels, base.pixels * 0.03 + 0.01);
+      EXPECT_NEAR(got.cx, base.cx, 0.25);
+      EXPECT_NEAR(got.cy, base.cy, 0.25);
+      if (c.slanted)
+        EXPECT_GT(got.mixedBlocks, 100) << "the edges step in whole 640x480 pixels";
+      else
+        EXPECT_EQ(got.mixedBlocks, 0);
+    }
+  }
+  EXPECT_EQ(GLDeviceErrorCount(d), 0u);
+}
+
+// The screen texture: a copy of the picture drawn back over it gives the same
+// picture at every scale, and a change of scale keeps the picture and what the
+// render targets hold.
+TEST(InternalScalePixel, ScreenTextureRoundTripsAndSurvivesAChange) {
+  std::string error;
+  auto device = CreateOffscreenGLDevice(&error);
+  if (!device) GTEST_SKIP() << "no OpenGL context: " << error;
+  Device& d = *device;
+  const TextureId screen = d.CreateRenderTarget(1024, 512);
+  ASSERT_NE(screen, 0u);
+  // The screen texture drawn back as the game draws it, a sprite of its 640x480
+  // corner.
+  const float u0 = 0.5f / 1024, u1 = 640.5f / 1024, v0 = 0.5f / 512, v1 = 480.5f / 512;
+  const Vertex2D back[4] = {{0, 0, 0, 1, 0xFFFFFFFF, u0, v0},
+                            {640, 0, 0, 1, 0xFFFFFFFF, u1, v0},
+                            {0, 480, 0, 1, 0xFFFFFFFF, u0, v1},
+                            {640, 480, 0, 1, 0xFFFFFFFF, u1, v1}};
+  const Vertex2D red[4] = {{100, 100, 0, 1, 0xFFFF0000, 0, 0},
+                           {200, 100, 0, 1, 0xFFFF0000, 0, 0},
+                           {100, 200, 0, 1, 0xFFFF0000, 0, 0},
+                           {200, 200, 0, 1, 0xFFFF0000, 0, 0}};
+  auto drawBack = [&] {
+    Plain(d);
+    d.BeginScene();
+    d.Clear(ClearTarget, 0, 1.0f);
+    d.SetTexture(screen);
+    d.DrawPrimitive2D(Primitive::TriangleStrip, 2, back);
+    d.EndScene();
+    return ReadDrawn(d);
+  };
+  for (int scale : {2, 3, 1}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    SetScale(d, scale);
+    Plain(d);
+    d.BeginScene();
+    d.Clear(ClearTarget, 0xFF203040, 1.0f);
+    d.DrawPrimitive2D(Primitive::TriangleStrip, 2, red);
+    ThinTurnedBar(d);
+    d.EndScene();
+    const Picture drawn = ReadDrawn(d);
+    d.CopyBackBuffer({0, 0, 640, 480}, screen, 0, 0);
+    const Picture again = drawBack();
+    ASSERT_EQ(again.width, 640 * scale);
+    EXPECT_TRUE(again.rgba == drawn.rgba) << "the copy drawn back differs from the picture";
+  }
+  // From 1x to 4x without drawing: the picture and the render target come along.
+  SetScale(d, 4);
+  const Picture kept = ReadDrawn(d);
+  ASSERT_EQ(kept.width, 2560);
+  EXPECT_EQ(kept.Pixel(150 * 4, 150 * 4), 0xFF0000u);
+  EXPECT_EQ(kept.Pixel(20 * 4, 20 * 4), 0x203040u);
+  const Picture fromTarget = drawBack();
+  EXPECT_EQ(fromTarget.Pixel(150 * 4, 150 * 4), 0xFF0000u);
+  EXPECT_EQ(fromTarget.Pixel(20 * 4, 20 * 4), 0x203040u);
+  int w = 0, h = 0;
+  ASSERT_TRUE(d.TextureSize(screen, w, h));
+  EXPECT_EQ(w, 1024) << "the game's sizes stay in 640x480 units";
+  EXPECT_EQ(h, 512);
+  EXPECT_EQ(GLDeviceErrorCount(d), 0u);
 }
 
 // Draws and state changes are counted from one Present to the next; draws of

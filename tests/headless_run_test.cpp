@@ -140,6 +140,36 @@ TEST_F(HeadlessRunTest, FrameTimesListEveryDrawnFrameAndMinimisingKeepsTheGame) 
   EXPECT_EQ(hidden[300], 450u);  // drawing resumes on the first frame shown again
 }
 
+// Into a battle at every internal scale and filter: the game is the same, and a
+// saved picture has the size it is drawn at (or the window's, with a window).
+TEST_F(HeadlessRunTest, EveryInternalScaleAndFilterPlaysTheSameGame) {
+  struct Case {
+    const char* args;
+    uint32_t width, height;  // of the saved picture
+  } cases[] = {
+      {"--internal-scale 1", 640, 480},
+      {"--internal-scale 2 --scale-filter integer --window 1280x960", 1280, 960},
+      {"--internal-scale 3 --scale-filter sharp", 1920, 1440},
+      {"--internal-scale 4 --scale-filter smooth --window 1000x750", 1000, 750},
+  };
+  std::string digest;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    RunResult r = Run(std::string("--frames 400 --bot normal --draw-before-shots 20 --shot 390:s.bmp ") + c.args);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string last = LastLine(r.output);
+    EXPECT_NE(last.find("phase=Battle"), std::string::npos) << last;
+    const size_t at = last.find("digest=");
+    ASSERT_NE(at, std::string::npos) << last;
+    if (digest.empty()) digest = last.substr(at + 7, 16);
+    EXPECT_EQ(last.substr(at + 7, 16), digest);
+    const std::string bmp = Read("s.bmp");
+    ASSERT_GE(bmp.size(), 54u);
+    EXPECT_EQ(Le32(bmp, 18), c.width);
+    EXPECT_EQ(Le32(bmp, 22), c.height);
+  }
+}
+
 TEST_F(HeadlessRunTest, ScriptedEscapeInTheTitleEndsTheRunEarly) {
   Write("keys.txt", "# quit from the title\n30 ESCAPE 1\n");
   RunResult r = Run("--frames 600 --input keys.txt --state s.json --video null");

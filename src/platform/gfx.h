@@ -279,8 +279,16 @@ class Device {
 
   // Copies a rectangle of the back buffer into a texture at (dstX, dstY), same size.
   virtual void CopyBackBuffer(const Rect& source, TextureId target, int dstX, int dstY) = 0;
-  // The whole back buffer as RGBA8, 640x480, row 0 at the top.
+  // The whole back buffer as RGBA8, 640x480, row 0 at the top; a picture drawn
+  // at a higher internal scale comes filtered down to that size.
   virtual void ReadBackBuffer(std::vector<uint8_t>& rgba) = 0;
+  // The whole back buffer at the size it is drawn (640x480 times the internal
+  // scale), RGBA8, row 0 at the top: what a screenshot saves.
+  virtual void ReadPicture(std::vector<uint8_t>& rgba, int& width, int& height) {
+    ReadBackBuffer(rgba);
+    width = kBackBufferWidth;
+    height = kBackBufferHeight;
+  }
 
   // Display settings (the player's options); a device without a window keeps
   // them and draws as before.

@@ -409,11 +409,12 @@ bool SaveBackBuffer(const std::string& fileName, bool newFileOnly) {
   gfx::Device* d = renderDevice.device;
   if (!d) return false;
   d->EndScene();
+  // At the size the picture is drawn: 640x480 times the internal scale.
   std::vector<uint8_t> rgba;
-  d->ReadBackBuffer(rgba);
-  if (rgba.size() != static_cast<size_t>(gfx::kBackBufferWidth) * gfx::kBackBufferHeight * 4) return false;
-  return newFileOnly ? WriteNewBmp(fileName, gfx::kBackBufferWidth, gfx::kBackBufferHeight, rgba.data())
-                     : WriteBmp(fileName, gfx::kBackBufferWidth, gfx::kBackBufferHeight, rgba.data());
+  int w = 0, h = 0;
+  d->ReadPicture(rgba, w, h);
+  if (w <= 0 || h <= 0 || rgba.size() != static_cast<size_t>(w) * h * 4) return false;
+  return newFileOnly ? WriteNewBmp(fileName, w, h, rgba.data()) : WriteBmp(fileName, w, h, rgba.data());
 }
 
 }  // namespace nimbrel

@@ -476,6 +476,11 @@ void RepeatSkipDevice::ReadBackBuffer(std::vector<uint8_t>& rgba) {
   inner_->ReadBackBuffer(rgba);
 }
 
+void RepeatSkipDevice::ReadPicture(std::vector<uint8_t>& rgba, int& width, int& height) {
+  if (!discarding_ && frameStarted_) Release();
+  inner_->ReadPicture(rgba, width, height);
+}
+
 void RepeatSkipDevice::SetPresentSettings(const PresentSettings& s) {
   dirty_ = true;
   inner_->SetPresentSettings(s);

@@ -80,6 +80,7 @@ class RepeatSkipDevice final : public gfx::Device {
   void FillTexture(gfx::TextureId texture, gfx::Color color) override;
   void CopyBackBuffer(const gfx::Rect& source, gfx::TextureId target, int dstX, int dstY) override;
   void ReadBackBuffer(std::vector<uint8_t>& rgba) override;
+  void ReadPicture(std::vector<uint8_t>& rgba, int& width, int& height) override;
   void SetPresentSettings(const gfx::PresentSettings& s) override;
   gfx::PresentSettings GetPresentSettings() const override { return inner_->GetPresentSettings(); }
   // The calls handed to the real device since the last Present.

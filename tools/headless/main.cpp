@@ -412,10 +412,11 @@ bool SaveShot(const std::string& file, gfx::Device* inner) {
     if (EndsWith(file, ".png")) return WritePng(file, w, h, rgba.data());
     return WriteBmp(file, w, h, rgba.data());
   }
-  platform.device->ReadBackBuffer(rgba);
-  if (rgba.size() != size_t{gfx::kBackBufferWidth} * gfx::kBackBufferHeight * 4) return false;
-  if (EndsWith(file, ".png")) return WritePng(file, gfx::kBackBufferWidth, gfx::kBackBufferHeight, rgba.data());
-  return WriteBmp(file, gfx::kBackBufferWidth, gfx::kBackBufferHeight, rgba.data());
+  // Otherwise the picture at the size it is drawn (640x480 times the internal scale).
+  platform.device->ReadPicture(rgba, w, h);
+  if (w <= 0 || h <= 0 || rgba.size() != static_cast<size_t>(w) * h * 4) return false;
+  if (EndsWith(file, ".png")) return WritePng(file, w, h, rgba.data());
+  return WriteBmp(file, w, h, rgba.data());
 }
 
 // One line for every frame on which the scene, the phase, the day or the pause

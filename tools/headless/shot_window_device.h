@@ -60,6 +60,7 @@ class ShotWindowDevice final : public gfx::Device {
     if (drawing_) inner_->CopyBackBuffer(r, t, x, y);
   }
   void ReadBackBuffer(std::vector<uint8_t>& rgba) override { inner_->ReadBackBuffer(rgba); }
+  void ReadPicture(std::vector<uint8_t>& rgba, int& w, int& h) override { inner_->ReadPicture(rgba, w, h); }
   void SetPresentSettings(const gfx::PresentSettings& s) override { inner_->SetPresentSettings(s); }
   gfx::PresentSettings GetPresentSettings() const override { return inner_->GetPresentSettings(); }
   gfx::FrameCounters Counters() const override { return inner_->Counters(); }

@@ -1,10 +1,15 @@
 // The device on OpenGL 3.3 core or OpenGL ES 3.0, with shaders generated per
-// state combination. The picture is drawn into a 640x480 framebuffer object
-// whose row 0 is the top row of the screen: screen y goes straight to
-// framebuffer y, so reads and copies into textures need no flipping and only
-// Present turns the picture over. Screen coordinates put pixel centres on whole
-// numbers, which is half a pixel off GL's centres; both projections below add
-// that half pixel.
+// state combination. The picture is drawn into a framebuffer object of 640x480
+// times the internal scale, whose row 0 is the top row of the screen: screen y
+// goes straight to framebuffer y, so reads and copies into textures need no
+// flipping and only Present turns the picture over. Screen coordinates put
+// pixel centres on whole numbers, which is half a pixel off GL's centres; both
+// projections below add that half pixel.
+//
+// Callers speak 640x480 throughout. Both projections end in clip space, so a
+// larger framebuffer and viewport draw the same picture finer; back-buffer
+// copies, render targets (stored at the same multiple of their size) and reads
+// scale their rectangles here.
 //
 // The lighting, fog and texture-stage maths follow the classic fixed pipeline
 // step by step (per-vertex lighting with a local viewer, specular added after
@@ -48,6 +53,7 @@ struct GLTexture {
   bool renderTarget = false;
   bool wantsMips = false;  // created with mipmaps: the chain is built when first sampled
   bool mipsBuilt = false;
+  int scale = 1;  // stored at this multiple of its size: render targets follow the picture
 };
 
 struct GLMesh {
@@ -134,6 +140,41 @@ void AppendAsList(std::vector<V>& out, Primitive type, uint32_t n, bool flat, Co
   }
 }
 
+// At 640x480 a triangle covers the pixels whose centres it holds, so a quad from
+// x = 10 to x = 20 shows pixels 10 to 19 whole. Drawn larger, the same quad
+// would run from the middle of pixel 10 to the middle of pixel 20, and show half
+// a texel of its neighbour in the texture. Moved up and left by half a pixel it
+// covers pixels 10 to 19 whole again; its texture coordinates move back by the
+// same half pixel, so every texel stays where it is drawn at 640x480.
+void SnapTrianglesToPixels(ScreenVertex* v, size_t count) {
+  for (size_t i = 0; i + 2 < count; i += 3) {
+    ScreenVertex* t = v + i;
+    float x[3], y[3];
+    for (int k = 0; k < 3; ++k) {
+      x[k] = t[k].x / t[k].w;
+      y[k] = t[k].y / t[k].w;
+    }
+    const float e1x = x[1] - x[0], e1y = y[1] - y[0], e2x = x[2] - x[0], e2y = y[2] - y[0];
+    const float det = e1x * e2y - e2x * e1y;
+    float du = 0.0f, dv = 0.0f;  // how much u and v change over the half-pixel step
+    if (std::fabs(det) > 1e-6f) {
+      auto step = [&](float a0, float a1, float a2) {
+        const float d1 = a1 - a0, d2 = a2 - a0;
+        const float ddx = (d1 * e2y - d2 * e1y) / det, ddy = (d2 * e1x - d1 * e2x) / det;
+        return 0.5f * (ddx + ddy);
+      };
+      du = step(t[0].u, t[1].u, t[2].u);
+      dv = step(t[0].v, t[1].v, t[2].v);
+    }
+    for (int k = 0; k < 3; ++k) {
+      t[k].x = (x[k] - 0.5f) * t[k].w;
+      t[k].y = (y[k] - 0.5f) * t[k].w;
+      t[k].u -= du;
+      t[k].v -= dv;
+    }
+  }
+}
+
 GLenum BlendFactorGL(uint32_t f, bool& ok) {
   ok = true;
   switch (static_cast<BlendFactor>(f)) {
@@ -159,6 +200,14 @@ GLenum AddressGL(uint32_t a) {
     case TextureAddress::Clamp: return GL_CLAMP_TO_EDGE;
   }
   return GL_REPEAT;
+}
+
+GLuint NewRenderbuffer(GLenum format, int width, int height) {
+  GLuint name = 0;
+  glGenRenderbuffers(1, &name);
+  glBindRenderbuffer(GL_RENDERBUFFER, name);
+  glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+  return name;
 }
 
 void ColorFloats(Color c, float out[4]) {
@@ -252,7 +301,7 @@ struct FrameBlock {
   float matDiffuse[4], matAmbient[4], matSpecular[4], matEmissive[4];
   float fog[4];  // start, end, density, 1 / (end - start)
   float fogColor[4];
-  float misc[4];  // shininess, alpha reference
+  float misc[4];  // shininess, alpha reference, point size
   float lightPos[kMaxLights][4];  // eye space; w = 0: the direction towards the light
   float lightDiffuse[kMaxLights][4];
   float lightSpecular[kMaxLights][4];
@@ -309,7 +358,7 @@ out float v_fog;
 #endif
 void main() {
   v_uv = a_uv;
-  gl_PointSize = 1.0;
+  gl_PointSize = u_misc.z;  // one pixel of the 640x480 picture
 #if PASS == 1
   // Screen pixels (centres on whole numbers), depth 0..1, to clip space.
   gl_Position = vec4(a_position.x * (2.0 / 640.0) + a_position.w * (1.0 / 640.0 - 1.0),
@@ -504,6 +553,7 @@ class GLDevice final : public Device {
   void FillTexture(TextureId texture, Color color) override;
   void CopyBackBuffer(const Rect& source, TextureId target, int dstX, int dstY) override;
   void ReadBackBuffer(std::vector<uint8_t>& rgba) override;
+  void ReadPicture(std::vector<uint8_t>& rgba, int& width, int& height) override;
   void SetPresentSettings(const PresentSettings& s) override;
   PresentSettings GetPresentSettings() const override { return present_; }
   FrameCounters Counters() const override { return counters_; }
@@ -537,6 +587,11 @@ class GLDevice final : public Device {
                   size_t& offset, GLsizei count);
   TextureId AddTexture(const GLTexture& t);
   void PresentInto(GLuint framebuffer, int w, int h);
+  int TargetScale(int width, int height) const;
+  void FillTarget(const GLTexture& t, Color color);
+  bool MakeScene(int scale);
+  void Rescale(int scale);
+  void ScaleTarget(GLTexture& t);
 
   SDL_Window* window_ = nullptr;
   bool ownsWindow_ = false;
@@ -545,6 +600,11 @@ class GLDevice final : public Device {
   GLContextInfo context_info_;
   GLuint framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
   GLuint copyFramebuffer_ = 0;  // a texture attached for back-buffer copies and mip levels
+  GLuint scratchFramebuffer_ = 0;  // a render target read while it moves to a new scale
+  GLuint readFramebuffer_ = 0, readColor_ = 0;  // 640x480, for reads of a larger picture
+  int scale_ = 1;  // the picture is drawn at 640x480 times this
+  GLint maxRenderbufferSize_ = 2048;
+  float maxLineWidth_ = 1.0f;
   GLuint presentFramebuffer_ = 0, presentColor_ = 0;  // the offscreen present target
   int presentWidth_ = 0, presentHeight_ = 0;
   GLuint sampler_ = 0;
@@ -609,10 +669,11 @@ GLDevice::~GLDevice() {
     const GLuint buffers[] = {screenBuffer_, worldBuffer_, uniformBuffer_};
     glDeleteBuffers(3, buffers);
     if (sampler_) glDeleteSamplers(1, &sampler_);
-    const GLuint framebuffers[] = {framebuffer_, copyFramebuffer_, presentFramebuffer_};
-    glDeleteFramebuffers(3, framebuffers);
-    const GLuint renderbuffers[] = {colorBuffer_, depthBuffer_, presentColor_};
-    glDeleteRenderbuffers(3, renderbuffers);
+    const GLuint framebuffers[] = {framebuffer_, copyFramebuffer_, scratchFramebuffer_, presentFramebuffer_,
+                                   readFramebuffer_};
+    glDeleteFramebuffers(5, framebuffers);
+    const GLuint renderbuffers[] = {colorBuffer_, depthBuffer_, presentColor_, readColor_};
+    glDeleteRenderbuffers(4, renderbuffers);
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(context_);
   }
@@ -837,28 +898,24 @@ bool GLDevice::Init(GLApi api, int presentWidth, int presentHeight, std::string*
   }
 
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
-  glGenRenderbuffers(1, &colorBuffer_);
-  glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
-  // No alpha channel, like a display-format back buffer: destination alpha and
-  // copies taken from it read as opaque.
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, kWidth, kHeight);
-  glGenRenderbuffers(1, &depthBuffer_);
-  glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kWidth, kHeight);
-  glGenFramebuffers(1, &framebuffer_);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-    return fail("the 640x480 offscreen picture with a 16-bit depth buffer is not supported");
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbufferSize_);
+  GLint viewport[2] = {maxRenderbufferSize_, maxRenderbufferSize_};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  maxRenderbufferSize_ = std::min({maxRenderbufferSize_, viewport[0], viewport[1]});
+  // The core profile draws lines one pixel wide only; OpenGL ES may go wider.
+  if (es_) {
+    GLfloat lineWidths[2] = {1.0f, 1.0f};
+    glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, lineWidths);
+    maxLineWidth_ = std::max(1.0f, lineWidths[1]);
+  }
+  if (!MakeScene(1)) return fail("the 640x480 offscreen picture with a 16-bit depth buffer is not supported");
   glGenFramebuffers(1, &copyFramebuffer_);
+  glGenFramebuffers(1, &scratchFramebuffer_);
   if (presentWidth > 0 && presentHeight > 0) {
     if (presentWidth > 8192 || presentHeight > 8192) return fail("the present target is larger than 8192x8192");
     presentWidth_ = presentWidth;
     presentHeight_ = presentHeight;
-    glGenRenderbuffers(1, &presentColor_);
-    glBindRenderbuffer(GL_RENDERBUFFER, presentColor_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, presentWidth, presentHeight);
+    presentColor_ = NewRenderbuffer(GL_RGBA8, presentWidth, presentHeight);
     glGenFramebuffers(1, &presentFramebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, presentFramebuffer_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, presentColor_);
@@ -868,7 +925,6 @@ bool GLDevice::Init(GLApi api, int presentWidth, int presentHeight, std::string*
     glClear(GL_COLOR_BUFFER_BIT);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   }
-  glViewport(0, 0, kWidth, kHeight);
 
   glGenSamplers(1, &sampler_);
   glBindSampler(0, sampler_);
@@ -919,6 +975,7 @@ bool GLDevice::Init(GLApi api, int presentWidth, int presentHeight, std::string*
   for (size_t i = 0; i < kTextureStageStateCount; ++i)
     want_.ts[i] = DefaultTextureStageState(static_cast<TextureStageState>(i));
   for (Matrix& m : transforms_) MatrixIdentity(&m);
+  block_.misc[2] = 1.0f;
   ApplyFixedState(want_);
   WarmPrograms();
   if (errorCount_) return fail("cannot build the device's shaders (see the debug output)");
@@ -1005,9 +1062,10 @@ void GLDevice::PresentInto(GLuint target, int w, int h) {
     bar(r.x, h - r.y, r.width, r.y);
     glDisable(GL_SCISSOR_TEST);
   }
-  const bool sharp = present_.filter != PresentFilter::Smooth || (r.width == kWidth && r.height == kHeight);
+  const int sw = kWidth * scale_, sh = kHeight * scale_;
+  const bool sharp = present_.filter != PresentFilter::Smooth || (r.width == sw && r.height == sh);
   const int y0 = h - r.y - r.height;  // the target's rows count from the bottom
-  glBlitFramebuffer(0, 0, kWidth, kHeight, r.x, y0 + r.height, r.x + r.width, y0, GL_COLOR_BUFFER_BIT,
+  glBlitFramebuffer(0, 0, sw, sh, r.x, y0 + r.height, r.x + r.width, y0, GL_COLOR_BUFFER_BIT,
                     sharp ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
 }
@@ -1064,7 +1122,15 @@ bool GLDevice::ReadPresent(std::vector<uint8_t>& rgba, int& width, int& height) 
 
 void GLDevice::SetPresentSettings(const PresentSettings& s) {
   PresentSettings next = s;
-  next.internalScale = 1;  // the picture is drawn at 640x480
+  // No larger than the driver can draw into.
+  int scale = std::clamp(s.internalScale, 1, 4);
+  while (scale > 1 && (kWidth * scale > maxRenderbufferSize_ || kHeight * scale > maxRenderbufferSize_)) --scale;
+  if (scale != scale_ && context_) {
+    MakeCurrent();
+    Flush();
+    Rescale(scale);
+  }
+  next.internalScale = scale_;
   if (next.filter != PresentFilter::SharpFit && next.filter != PresentFilter::SharpInteger)
     next.filter = PresentFilter::Smooth;
   const bool vsyncChanged = next.vsync != present_.vsync;
@@ -1357,7 +1423,7 @@ void GLDevice::BuildMips(GLTexture& t) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glViewport(0, 0, kWidth, kHeight);
+  glViewport(0, 0, kWidth * scale_, kHeight * scale_);
   glBindSampler(0, sampler_);
   glUseProgram(boundProgram_);
   appliedValid_ = false;  // blending, depth and culling are set again by the next draw
@@ -1446,6 +1512,7 @@ void GLDevice::DrawPrimitive2D(Primitive type, uint32_t count, const Vertex2D* v
     batch_.state = want_;
   }
   const bool flat = static_cast<ShadeMode>(RS(want_, RenderState::ShadeMode)) == ShadeMode::Flat;
+  const size_t first = batch_.screen.size();
   AppendAsList(batch_.screen, type, n, flat, [vertices](uint32_t i) {
     const Vertex2D& v = vertices[i];
     const float w = (v.rhw > 0.0f && std::isfinite(v.rhw)) ? 1.0f / v.rhw : 1.0f;
@@ -1453,6 +1520,8 @@ void GLDevice::DrawPrimitive2D(Primitive type, uint32_t count, const Vertex2D* v
     const float z = std::clamp(v.z, 0.0f, 1.0f);
     return ScreenVertex{v.x * w, v.y * w, z * w, w, v.color, v.u, v.v};
   });
+  if (scale_ > 1 && shape == Shape::Triangles)
+    SnapTrianglesToPixels(batch_.screen.data() + first, batch_.screen.size() - first);
 }
 
 void GLDevice::DrawPrimitive3D(Primitive type, uint32_t count, const Vertex3D* vertices) {
@@ -1563,13 +1632,14 @@ TextureId GLDevice::CreateRenderTarget(int width, int height) {
   t.width = width;
   t.height = height;
   t.renderTarget = true;
+  t.scale = TargetScale(width, height);
   glGenTextures(1, &t.name);
   glBindTexture(GL_TEXTURE_2D, t.name);
   boundTexture_ = t.name;
   // The back buffer's format: no alpha, so copies of the picture sample opaque.
-  std::vector<uint8_t> black(static_cast<size_t>(width) * height * 3, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, black.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width * t.scale, height * t.scale, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  FillTarget(t, 0);
   CheckErrors("CreateRenderTarget");
   return AddTexture(t);
 }
@@ -1599,19 +1669,22 @@ void GLDevice::FillTexture(TextureId texture, Color color) {
   MakeCurrent();
   Flush();
   GLTexture& t = it->second;
-  const bool rgb = t.renderTarget;
-  const size_t channels = rgb ? 3 : 4;
-  std::vector<uint8_t> px(static_cast<size_t>(t.width) * t.height * channels);
-  for (size_t i = 0; i < px.size(); i += channels) {
+  t.mipsBuilt = false;
+  if (t.renderTarget) {
+    FillTarget(t, color);
+    CheckErrors("FillTexture");
+    return;
+  }
+  std::vector<uint8_t> px(static_cast<size_t>(t.width) * t.height * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
     px[i] = static_cast<uint8_t>(color >> 16);
     px[i + 1] = static_cast<uint8_t>(color >> 8);
     px[i + 2] = static_cast<uint8_t>(color);
-    if (!rgb) px[i + 3] = static_cast<uint8_t>(color >> 24);
+    px[i + 3] = static_cast<uint8_t>(color >> 24);
   }
   glBindTexture(GL_TEXTURE_2D, t.name);
   boundTexture_ = t.name;
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, rgb ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-  t.mipsBuilt = false;
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
   CheckErrors("FillTexture");
 }
 
@@ -1634,11 +1707,14 @@ void GLDevice::CopyBackBuffer(const Rect& source, TextureId target, int dstX, in
   MakeCurrent();
   Flush();
   // A blit converts between the picture's format and the texture's on every
-  // context (a plain copy may not add the alpha channel on OpenGL ES).
+  // context (a plain copy may not add the alpha channel on OpenGL ES), and
+  // between the picture's scale and the texture's.
+  const int s = scale_, ts = t.scale;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffer_);
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.name, 0);
-  glBlitFramebuffer(sx, sy, sx + w, sy + h, dx, dy, dx + w, dy + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBlitFramebuffer(sx * s, sy * s, (sx + w) * s, (sy + h) * s, dx * ts, dy * ts, (dx + w) * ts, (dy + h) * ts,
+                    GL_COLOR_BUFFER_BIT, s == ts ? GL_NEAREST : GL_LINEAR);
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   t.mipsBuilt = false;
@@ -1649,9 +1725,132 @@ void GLDevice::ReadBackBuffer(std::vector<uint8_t>& rgba) {
   MakeCurrent();
   Flush();
   rgba.resize(static_cast<size_t>(kWidth) * kHeight * 4);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  GLuint from = framebuffer_;
+  if (scale_ > 1) {
+    // A larger picture is filtered down into a 640x480 buffer and read from there.
+    if (!readFramebuffer_) {
+      readColor_ = NewRenderbuffer(GL_RGB8, kWidth, kHeight);
+      glGenFramebuffers(1, &readFramebuffer_);
+      glBindFramebuffer(GL_FRAMEBUFFER, readFramebuffer_);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, readColor_);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, readFramebuffer_);
+    glBlitFramebuffer(0, 0, kWidth * scale_, kHeight * scale_, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    from = readFramebuffer_;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, from);
   glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   CheckErrors("ReadBackBuffer");
+}
+
+void GLDevice::ReadPicture(std::vector<uint8_t>& rgba, int& width, int& height) {
+  MakeCurrent();
+  Flush();
+  width = kWidth * scale_;
+  height = kHeight * scale_;
+  rgba.resize(static_cast<size_t>(width) * height * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  CheckErrors("ReadPicture");
+}
+
+// The largest scale up to the picture's at which a render target of that size
+// still fits in a texture.
+int GLDevice::TargetScale(int width, int height) const {
+  int s = scale_;
+  while (s > 1 && (width * s > maxTextureSize_ || height * s > maxTextureSize_)) --s;
+  return s;
+}
+
+void GLDevice::FillTarget(const GLTexture& t, Color color) {
+  float c[4];
+  ColorFloats(color, c);
+  glBindFramebuffer(GL_FRAMEBUFFER, copyFramebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.name, 0);
+  glClearColor(c[0], c[1], c[2], c[3]);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+}
+
+// The picture's colour and depth at 640x480 times `scale`, taking over what
+// the old picture showed (a frame left out as a repeat still shows it). The
+// old picture stays when the new one cannot be had.
+bool GLDevice::MakeScene(int scale) {
+  CheckErrors("a call before the picture was resized");  // so that what follows sees only its own
+  const int w = kWidth * scale, h = kHeight * scale;
+  // No alpha channel, like a display-format back buffer: destination alpha and
+  // copies taken from it read as opaque.
+  const GLuint color = NewRenderbuffer(GL_RGB8, w, h);
+  const GLuint depth = NewRenderbuffer(GL_DEPTH_COMPONENT16, w, h);
+  GLuint framebuffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  const bool complete = glGetError() == GL_NO_ERROR && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (complete && framebuffer_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glBlitFramebuffer(0, 0, kWidth * scale_, kHeight * scale_, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  }
+  GLuint gone[2] = {framebuffer, 0};
+  GLuint goneBuffers[2] = {color, depth};
+  if (complete) {
+    gone[0] = framebuffer_;
+    goneBuffers[0] = colorBuffer_;
+    goneBuffers[1] = depthBuffer_;
+    framebuffer_ = framebuffer;
+    colorBuffer_ = color;
+    depthBuffer_ = depth;
+    scale_ = scale;
+  }
+  glDeleteFramebuffers(1, gone);
+  glDeleteRenderbuffers(2, goneBuffers);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glViewport(0, 0, kWidth * scale_, kHeight * scale_);
+  return complete;
+}
+
+// Moves the picture and every render target to a new scale.
+void GLDevice::Rescale(int scale) {
+  if (!MakeScene(scale)) {
+    DebugOutput("cannot draw the picture at " + std::to_string(scale) + " times 640x480; it stays at " +
+                std::to_string(scale_));
+    return;
+  }
+  for (auto& [id, t] : textures_)
+    if (t.renderTarget) ScaleTarget(t);
+  boundTexture_ = ~0u;
+  block_.misc[2] = static_cast<float>(scale_);
+  blockDirty_ = true;
+  if (maxLineWidth_ > 1.0f) glLineWidth(std::min(maxLineWidth_, static_cast<float>(scale_)));
+  CheckErrors("SetPresentSettings");
+}
+
+// A render target stored anew at the scale it now takes, its contents scaled along.
+void GLDevice::ScaleTarget(GLTexture& t) {
+  const int s = TargetScale(t.width, t.height);
+  if (s == t.scale) return;
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, t.width * s, t.height * s, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFramebuffer_);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.name, 0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffer_);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+  glBlitFramebuffer(0, 0, t.width * t.scale, t.height * t.scale, 0, 0, t.width * s, t.height * s, GL_COLOR_BUFFER_BIT,
+                    GL_LINEAR);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glDeleteTextures(1, &t.name);
+  t.name = name;
+  t.scale = s;
 }
 
 void GLDevice::SetTransform(Transform which, const Matrix& m) {

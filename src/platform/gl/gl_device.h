@@ -1,7 +1,7 @@
 // The OpenGL graphics device: one set of shaders on desktop OpenGL 3.3 core or
-// OpenGL ES 3.0 (WebGL 2 too), drawing every frame into a 640x480 offscreen
-// framebuffer laid out top row first, presented letterboxed at 4:3 into the
-// window.
+// OpenGL ES 3.0 (WebGL 2 too), drawing every frame into an offscreen
+// framebuffer of 640x480 times the internal scale, laid out top row first,
+// presented letterboxed at 4:3 into the window.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +28,8 @@ std::unique_ptr<gfx::Device> CreateGLDevice(SDL_Window* window, std::string* err
 // tool). Present only finishes the frame, unless a present target is given
 // (width and height > 0): then Present shows the picture in an offscreen target
 // of that size as it would in a window of that size, and ReadPresentTarget
-// gives what it shows. ReadBackBuffer gives the picture.
+// gives what it shows. ReadPicture gives the picture at the size it is drawn,
+// ReadBackBuffer the picture at 640x480.
 std::unique_ptr<gfx::Device> CreateOffscreenGLDevice(std::string* error, GLApi api = GLApi::Auto,
                                                      int presentWidth = 0, int presentHeight = 0);
 
