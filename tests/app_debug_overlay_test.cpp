@@ -9,6 +9,7 @@
 #include "app/shell.h"
 #include "enemy/enemy.h"
 #include "files/settings.h"
+#include "global_records.h"
 #include "platform/null/recording_device.h"
 #include "player/player.h"
 #include "render/device.h"
@@ -18,14 +19,10 @@ namespace {
 
 using gfx::RenderState;
 
-class DebugOverlay : public ::testing::Test {
+class DebugOverlay : public GlobalRecordsTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(CreateRenderDevice(&device_, false), 1);
-    savedSettings_ = settings;
-    savedStats_ = frameStats;
-    savedAttack_ = player.attackShape;
-    savedBody_ = player.bodyShape;
     settings.configFlags = 0;
     settings.debugFlags = 0;
     DisarmHitShape(&player.attackShape);
@@ -36,22 +33,8 @@ class DebugOverlay : public ::testing::Test {
     body_ = HitShape{0x15, &world_, {0, 1, 0}, nullptr, {0, 0, 0}, 0.5f};
     device_.ClearLog();
   }
-  void TearDown() override {
-    settings = savedSettings_;
-    frameStats = savedStats_;
-    player.attackShape = savedAttack_;
-    player.bodyShape = savedBody_;
-    for (Enemy& e : enemyPool) {
-      e.flags = 0;
-      DisarmHitShape(&e.bodyShape);
-      DisarmHitShape(&e.attackShape);
-    }
-    ReleaseRenderDevice();
-  }
+  void TearDown() override { ReleaseRenderDevice(); }
   RecordingDevice device_;
-  Settings savedSettings_{};
-  FrameStats savedStats_{};
-  HitShape savedAttack_{}, savedBody_{};
   Matrix world_{};
   HitShape attack_{}, body_{};
 };

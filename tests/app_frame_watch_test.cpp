@@ -4,11 +4,13 @@
 
 #include "app/frame_watch.h"
 #include "files/settings.h"
+#include "global_records.h"
 
 namespace nimbrel {
 namespace {
 
 TEST(FrameWatch, FrameSkipIsSuggestedOnceWhenTwoSecondsOfDrawingMissSixtyHertz) {
+  GlobalRecords keep;
   struct Case {
     const char* what;
     int fast, slow;        // frames of 5 ms, then frames of 20 ms (ticks of a 1 MHz counter)

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "app/replay.h"
+#include "scratch_folder.h"
 
 namespace nimbrel {
 namespace {
@@ -95,9 +96,8 @@ TEST(AppReplay, DamagedReplaysAreRefusedWithAReason) {
 }
 
 TEST(AppReplay, TheFolderKeepsTheNewestAndEveryRankedGame) {
-  std::string pattern = fs::temp_directory_path() / "nimbrel-replays-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  fs::path dir = pattern;
+  const ScratchFolder scratch("replays");
+  const fs::path& dir = scratch.path();
   Replay r = SampleReplay();
   auto write = [&](const std::string& name, bool ranked) {
     r.ranked = ranked;
@@ -114,7 +114,6 @@ TEST(AppReplay, TheFolderKeepsTheNewestAndEveryRankedGame) {
   EXPECT_EQ(left, (std::vector<std::string>{"20250101-notes.rep", "20260100-00000.rep", "20260100-00001.rep",
                                             "20260100-00007.rep", "20260100-00008.rep", "20260100-00009.rep",
                                             "20260101-00000.rep", "20260101-00001.rep"}));
-  fs::remove_all(dir);
 }
 
 }  // namespace

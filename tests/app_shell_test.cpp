@@ -15,26 +15,24 @@
 #include "app/shell.h"
 #include "files/settings.h"
 #include "game/game.h"
+#include "global_records.h"
 #include "platform/null/fake_clock.h"
 #include "platform/null/fake_keyboard.h"
 #include "platform/null/null_window.h"
 #include "platform/null/recording_device.h"
 #include "render/device.h"
 #include "render/texture.h"
+#include "scratch_folder.h"
+#include "title/title.h"
 
 namespace nimbrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public GlobalRecordsTest {
  protected:
   void SetUp() override {
-    oldCwd_ = fs::current_path();
-    std::string pattern = fs::temp_directory_path() / "nimbrel-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
     fs::create_directory("DATA");
 
     clock_.now = 100000;
@@ -51,12 +49,7 @@ class ShellTest : public ::testing::Test {
     ResetFramePacer(60);
   }
 
-  void TearDown() override {
-    ReleaseRenderDevice();
-    platform = Platform{};
-    fs::current_path(oldCwd_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { ReleaseRenderDevice(); }
 
   // Moves the clock to the time the next poll finds a frame exactly due.
   void StepToDue() { clock_.Set(NextFrameDueTime()); }
@@ -75,7 +68,7 @@ class ShellTest : public ::testing::Test {
     return out;
   }
 
-  fs::path oldCwd_, dir_;
+  ScratchFolder dir_{"shell", ScratchFolder::Enter::Yes};  // the working folder
   FakeClock clock_;
   FakeKeyboard keyboard_;
   NullWindow window_;
@@ -339,6 +332,7 @@ TEST_F(ShellTest, EscapeInTheGameReturnsToTheTitleAndInTheTitleQuits) {
   EXPECT_EQ(pass, LoopPass::Quit);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(window_.destroyed);
+  TitleTeardown();  // quitting from the title leaves its pictures to the end of the process
 }
 
 TEST_F(ShellTest, LeavingTheQuitSceneRepeatedlyIsHarmless) {
@@ -529,7 +523,6 @@ TEST_F(ShellTest, StartUpHandsTheOptionsFileAndTheCommandLineToTheDevice) {
   ShellShutDown();
   platform.window = nullptr;
   platform.device = nullptr;
-  options = Options{};
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // A scratch working directory for tests that touch files: created empty, made the
-// working directory for the test, removed with everything in it afterwards.
+// working directory for the test, removed with everything in it afterwards, and
+// the writing and reading of the files in it.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,23 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace nimbrel::testing {
 
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "nimbrel-test-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data())) path_ = buf.data();
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::current_path(old_, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
   const std::string& path() const { return path_; }
 
   // Writes a file (creating its folders) relative to the scratch directory.
@@ -60,8 +49,8 @@ class ScratchDir {
   }
 
  private:
-  std::string path_;
-  std::filesystem::path old_;
+  ScratchFolder folder_{"test", ScratchFolder::Enter::Yes};
+  std::string path_ = folder_.string();
 };
 
 }  // namespace nimbrel::testing

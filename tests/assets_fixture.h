@@ -14,19 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "global_records.h"
 #include "platform/null/recording_device.h"
 #include "render/device.h"
+#include "scratch_folder.h"
 
 namespace nimbrel::testing {
 
 namespace fs = std::filesystem;
-
-inline std::string MakeTempDir(const char* tag) {
-  std::string tmpl = (fs::temp_directory_path() / (std::string("nimbrel-assets-") + tag + "-XXXXXX")).string();
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  return ::mkdtemp(buf.data()) != nullptr ? std::string(buf.data()) : std::string();
-}
 
 // Runs the generator into dir/DATA; true when it succeeded.
 inline bool Generate(const std::string& dir, const std::string& extra = "") {
@@ -87,7 +82,7 @@ inline std::string SharedSet() {
   return fs::exists(dir / "DATA" / "done") ? dir.string() : std::string();
 }
 
-class AssetSetTest : public ::testing::Test {
+class AssetSetTest : public GlobalRecordsTest {
  protected:
   static void SetUpTestSuite() { dir_ = SharedSet(); }
   void SetUp() override {

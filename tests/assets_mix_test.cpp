@@ -21,7 +21,8 @@ using namespace nimbrel::testing;
 namespace fs = std::filesystem;
 
 TEST_F(AssetSetTest, TheMixOfABattleWithTheBomberStaysUnderFullScale) {
-  const std::string dir = MakeTempDir("mix");
+  const ScratchFolder scratch("assets-mix");
+  const std::string dir = scratch.string();
   ASSERT_FALSE(dir.empty());
   fs::create_directories(dir + "/DATA");
   for (const char* name : {"Image.pac", "SE.pac", "BGM"}) {
@@ -61,8 +62,6 @@ TEST_F(AssetSetTest, TheMixOfABattleWithTheBomberStaysUnderFullScale) {
   }
   EXPECT_LT(double(full) / samples, 1e-4) << full << " samples of " << samples << " at full scale";
   EXPECT_GT(energy / samples, 32768.0 * 32768.0 * 1e-3) << "the mix is nearly silent";  // above -30 dBFS
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ namespace fs = std::filesystem;
 // The second run also finds a player's own sound archive in its DATA folder: it
 // must keep that file and write everything else exactly as the first run did.
 TEST_F(AssetSetTest, GeneratingAgainGivesTheSameBytesAndKeepsAPlayersFiles) {
-  const std::string again = MakeTempDir("b");
+  const ScratchFolder scratch("assets-b");
+  const std::string again = scratch.string();
   ASSERT_FALSE(again.empty());
   fs::create_directories(again + "/DATA");
   const std::vector<uint8_t> players = {'Y', 'P', 'A', 'C', 'm', 'i', 'n', 'e'};
@@ -83,8 +84,6 @@ TEST_F(AssetSetTest, GeneratingAgainGivesTheSameBytesAndKeepsAPlayersFiles) {
     if (name == "SE.pac" || name == "assetgen.manifest") continue;  // these differ by the kept file
     EXPECT_TRUE(ReadAll(dir_ + "/DATA/" + name) == ReadAll(again + "/DATA/" + name)) << name << " differs";
   }
-  std::error_code ec;
-  fs::remove_all(again, ec);
 }
 
 TEST_F(AssetSetTest, EveryPictureAndMeshTheGameNamesLoads) {

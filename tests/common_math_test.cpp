@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "common/math.h"
+#include "global_records.h"
 
 namespace nimbrel {
 namespace {
 
 TEST(Random, SequenceFromSeedOne) {
+  GlobalRecords keep;
   SeedRandom(1);
   EXPECT_EQ(RandomInt(0, 100), 0);
   EXPECT_EQ(RandomInt(0, 100), 78);

@@ -8,6 +8,7 @@
 #include "common/math.h"
 #include "effects/effect2d.h"
 #include "game/game.h"
+#include "global_records.h"
 #include "platform/null/recording_device.h"
 #include "render/device.h"
 #include "render/texture.h"
@@ -15,7 +16,7 @@
 namespace nimbrel {
 namespace {
 
-class Effects2DTest : public ::testing::Test {
+class Effects2DTest : public GlobalRecordsTest {
  protected:
   void SetUp() override {
     BuildSineTable();
@@ -28,13 +29,9 @@ class Effects2DTest : public ::testing::Test {
     }
   }
   void TearDown() override {
-    for (Texture*& t : effectImages) {
-      FreeTexture(t);
-      t = nullptr;
-    }
+    for (Texture* t : effectImages) FreeTexture(t);
     ClearEffects2D();
     ReleaseRenderDevice();
-    gameState = GameState{};
   }
   // One game frame: the update, then the four caption layers.
   static void Frame(bool draw = true) {

@@ -9,6 +9,7 @@
 #include "effects/effect3d.h"
 #include "files/settings.h"
 #include "game/game.h"
+#include "global_records.h"
 #include "platform/null/recording_device.h"
 #include "render/device.h"
 #include "render/model.h"
@@ -33,10 +34,9 @@ Model* MakeMesh(gfx::Device& device) {
   return model;
 }
 
-class Effects3DTest : public ::testing::Test {
+class Effects3DTest : public GlobalRecordsTest {
  protected:
   void SetUp() override {
-    savedSettings = settings;
     BuildSineTable();
     CreateRenderDevice(&device, false);
     renderDevice.inverseView = Identity();
@@ -53,9 +53,6 @@ class Effects3DTest : public ::testing::Test {
     ClearEffects3D();
     SetPlayerAnimationSource(nullptr);
     ReleaseRenderDevice();
-    settings = savedSettings;
-    gameState = GameState{};
-    RunFlags = 0;
   }
   static Matrix Identity() {
     Matrix m;
@@ -68,7 +65,6 @@ class Effects3DTest : public ::testing::Test {
     return n;
   }
   RecordingDevice device;
-  Settings savedSettings{};
   Vec3 origin{0, 1, 0};
 };
 

@@ -13,6 +13,7 @@
 #include "effects/effect3d.h"
 #include "files/settings.h"
 #include "game/game.h"
+#include "global_records.h"
 #include "platform/null/recording_device.h"
 #include "render/device.h"
 #include "render/model.h"
@@ -40,10 +41,9 @@ PacEntryData Entry(const std::string& name) {
   return {name, std::vector<uint8_t>(body.begin(), body.end())};
 }
 
-class EffectMeshLoadTest : public ::testing::Test {
+class EffectMeshLoadTest : public GlobalRecordsTest {
  protected:
   void SetUp() override {
-    savedSettings = settings;
     BuildSineTable();
     CreateRenderDevice(&device, false);
     gameState = GameState{};
@@ -56,11 +56,9 @@ class EffectMeshLoadTest : public ::testing::Test {
     ClearEffects3D();
     StageFree();
     ReleaseRenderDevice();
-    settings = savedSettings;
   }
   testing::ScratchDir scratch;
   RecordingDevice device;
-  Settings savedSettings{};
 };
 
 TEST_F(EffectMeshLoadTest, EffectMeshesLoadByNameAndMissingOnesRunButDrawNothing) {
@@ -103,11 +101,11 @@ TEST_F(EffectMeshLoadTest, StageModelsFillTheirSlotsFromBothFolders) {
 TEST(EffectGeneratedAssets, HoldEveryEffectMeshStageModelAndTheFlare) {
   std::filesystem::path root = NIMBREL_BINARY_DIR;
   if (!std::filesystem::exists(root / "DATA" / "Image.pac")) GTEST_SKIP() << "no generated DATA";
+  GlobalRecords keep;
   std::filesystem::path old = std::filesystem::current_path();
   std::filesystem::current_path(root);
   RecordingDevice device;
   CreateRenderDevice(&device, false);
-  Settings saved = settings;
   LoadEffectMeshes();
   StageInit();
   std::filesystem::current_path(old);
@@ -117,7 +115,6 @@ TEST(EffectGeneratedAssets, HoldEveryEffectMeshStageModelAndTheFlare) {
   FreeEffectMeshes();
   StageFree();
   ReleaseRenderDevice();
-  settings = saved;
 }
 
 }  // namespace

@@ -11,16 +11,16 @@
 #include "enemy/enemy.h"
 #include "files/settings.h"
 #include "game/game.h"
+#include "global_records.h"
 #include "player/player.h"
 #include "polyfx/polyfx.h"
 #include "stage/stage.h"
 
 namespace nimbrel {
 
-class EnemyTest : public ::testing::Test {
+class EnemyTest : public GlobalRecordsTest {
  protected:
   void SetUp() override {
-    savedSettings_ = settings;
     settings.difficulty = 2;
     settings.configFlags = 0;
     BuildSineTable();
@@ -42,10 +42,6 @@ class EnemyTest : public ::testing::Test {
   void TearDown() override {
     ClearEnemies();
     PlayerFree();
-    stage.floorModel = nullptr;
-    RunFlags = 0;
-    gameState = GameState{};
-    settings = savedSettings_;
   }
 
   static Enemy* Spawn(float x, float y = 0.0f) {
@@ -56,9 +52,6 @@ class EnemyTest : public ::testing::Test {
     for (int i = 0; i < updates; ++i) EnemiesUpdate();
   }
   static int SlotOf(const Enemy* e) { return static_cast<int>(e - enemyPool.data()); }
-
- private:
-  Settings savedSettings_{};
 };
 
 }  // namespace nimbrel

@@ -11,24 +11,20 @@
 
 #include "files/ranking.h"
 #include "files/settings.h"
+#include "global_records.h"
 #include "report/state_json.h"
+#include "scratch_folder.h"
 
 namespace nimbrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-class RankingFile : public ::testing::Test {
+class RankingFile : public GlobalRecordsTest {
  protected:
   void SetUp() override {
-    savedSettings_ = settings;
-    savedRanking_ = ranking;
     std::memset(&ranking, 0, sizeof ranking);
     SetDefaultSettings(settings);
-  }
-  void TearDown() override {
-    settings = savedSettings_;
-    ranking = savedRanking_;
   }
 
   static ScoreRecord Game(int32_t score, int32_t kills = 0) {
@@ -56,9 +52,6 @@ class RankingFile : public ::testing::Test {
       ranking.normal[i].record = Game(10000 - 1000 * i, i);
     }
   }
-
-  Settings savedSettings_;
-  RankingTables savedRanking_;
 };
 
 auto DateKey(const RankingDate& d) {
@@ -138,17 +131,7 @@ TEST_F(RankingFile, OnlyEndlessGamesRaiseTheHighestEndlessDay) {
 }
 
 TEST_F(RankingFile, TablesAreStoredAtTheirFileOffsets) {
-  std::string pattern = fs::temp_directory_path() / "nimbrel-ranking-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  struct Restore {
-    fs::path cwd = fs::current_path();
-    fs::path dir;
-    ~Restore() {
-      fs::current_path(cwd);
-      fs::remove_all(dir);
-    }
-  } restore{fs::current_path(), pattern};
-  fs::current_path(pattern);
+  const ScratchFolder scratch("ranking", ScratchFolder::Enter::Yes);
   fs::create_directory("DATA");
 
   ScoreRecord normal = Game(4000);

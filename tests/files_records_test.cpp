@@ -14,6 +14,7 @@
 #include "files/ranking.h"
 #include "files/settings.h"
 #include "fs/file_system.h"
+#include "global_records.h"
 
 namespace nimbrel {
 namespace {
@@ -21,21 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScratchDir;
 
-class RecordsTest : public ::testing::Test {
+class RecordsTest : public GlobalRecordsTest {
  protected:
   void SetUp() override {
-    savedSettings_ = settings;
-    savedRanking_ = ranking;
     SetDefaultSettings(settings);
     std::memset(&ranking, 0, sizeof ranking);
   }
-  void TearDown() override {
-    settings = savedSettings_;
-    ranking = savedRanking_;
-  }
-
-  Settings savedSettings_;
-  RankingTables savedRanking_;
 };
 
 // A row: score and the second of its date (the rest of the date fixed).

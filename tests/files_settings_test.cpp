@@ -12,8 +12,10 @@
 #include "files/ranking.h"
 #include "files/settings.h"
 #include "fs/file_system.h"
+#include "global_records.h"
 #include "input/input.h"
 #include "report/state_json.h"
+#include "scratch_folder.h"
 
 namespace nimbrel {
 namespace {
@@ -32,23 +34,8 @@ const std::vector<uint8_t> DefaultBytes = [] {
 
 // Runs each test in a fresh working directory, since the game's files are
 // relative to it, and keeps the process-wide records as they were.
-class SettingsFile : public ::testing::Test {
+class SettingsFile : public GlobalRecordsTest {
  protected:
-  void SetUp() override {
-    savedSettings_ = settings;
-    savedRanking_ = ranking;
-    oldCwd_ = fs::current_path();
-    std::string pattern = fs::temp_directory_path() / "nimbrel-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(oldCwd_);
-    fs::remove_all(dir_);
-    settings = savedSettings_;
-    ranking = savedRanking_;
-  }
 
   static void Put(const char* path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
@@ -60,9 +47,7 @@ class SettingsFile : public ::testing::Test {
     return std::vector<uint8_t>(c.begin(), c.end());
   }
 
-  Settings savedSettings_;
-  RankingTables savedRanking_;
-  fs::path oldCwd_, dir_;
+  const ScratchFolder dir_{"settings", ScratchFolder::Enter::Yes};
 };
 
 TEST_F(SettingsFile, FirstStartWritesTheDefaultsAndLeavesTheRankingAlone) {

@@ -16,11 +16,13 @@
 #include "common/text.h"
 #include "files/texts.h"
 #include "files/options.h"
+#include "global_records.h"
 #include "platform/null/recording_device.h"
 #include "platform/platform.h"
 #include "render/device.h"
 #include "render/font.h"
 #include "render/texture.h"
+#include "scratch_folder.h"
 #include "title/title.h"
 #include "title/widget_slots.h"
 
@@ -151,15 +153,14 @@ TEST(Texts, JapaneseAndEnglishAreConvertedOnceAndChosenByTheCurrentLanguage) {
 }
 
 TEST(Texts, AWidgetShowsTheLanguageOfTheMomentItIsDrawnIn) {
+  GlobalRecords keep;
   RecordingDevice device;
   platform.device = &device;
   ASSERT_EQ(CreateRenderDevice(&device, false), 1);
   // A stand-in glyph sheet, so every character draws one quad.
   Texture* sheet = CreateRenderTexture(512, 512);
   ASSERT_NE(sheet, nullptr);
-  Texture* saved[2] = {fontSheets[0], fontSheets[1]};
   fontSheets[0] = fontSheets[1] = sheet;
-  const Language old = options.language;
   options.language = Language::Japanese;
   ClearWidgets();
   WidgetCreate(main_menu_widgets::kFirstItem, 408, 238);
@@ -176,12 +177,8 @@ TEST(Texts, AWidgetShowsTheLanguageOfTheMomentItIsDrawnIn) {
   WidgetSetText(main_menu_widgets::kFirstItem, 0.0f, Sjis("はじめる"));
   EXPECT_EQ(glyphsDrawn(), 4u);
   ClearWidgets();
-  options.language = old;
-  fontSheets[0] = saved[0];
-  fontSheets[1] = saved[1];
   FreeTexture(sheet);
   ReleaseRenderDevice();
-  platform = Platform{};
 }
 
 TEST(Texts, FirstStartTakesTheLanguageFromTheLocaleVariablesInOrder) {
@@ -207,10 +204,8 @@ TEST(Texts, FirstStartTakesTheLanguageFromTheLocaleVariablesInOrder) {
 
 TEST(Texts, TheFirstStartStoresItsLanguageAndTheCommandLineOverridesForOneRun) {
   namespace fs = std::filesystem;
-  const fs::path oldCwd = fs::current_path();
-  std::string pattern = (fs::temp_directory_path() / "nimbrel-lang-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  fs::current_path(pattern);
+  GlobalRecords keep;
+  ScratchFolder scratch("lang", ScratchFolder::Enter::Yes);
   fs::create_directory("DATA");
   const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
   std::map<std::string, std::string> saved;
@@ -243,9 +238,6 @@ TEST(Texts, TheFirstStartStoresItsLanguageAndTheCommandLineOverridesForOneRun) {
 
   unsetenv("LANG");
   for (const auto& [n, v] : saved) setenv(n.c_str(), v.c_str(), 1);
-  options = Options{};
-  fs::current_path(oldCwd);
-  fs::remove_all(pattern);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fs/file_system.h"
+#include "scratch_folder.h"
 
 namespace nimbrel {
 namespace {
@@ -20,13 +21,6 @@ namespace fs = std::filesystem;
 
 class WholeFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "nimbrel-wholefile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Path(const char* name) const { return (dir_ / name).string(); }
 
   static void Put(const std::string& path, const std::vector<char>& bytes) {
@@ -42,7 +36,7 @@ class WholeFile : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  const ScratchFolder dir_{"wholefile"};
 };
 
 std::vector<char> Bytes(size_t n, int seed) {

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "scratch_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -17,12 +19,8 @@ namespace fs = std::filesystem;
 class GameHeadlessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "nimbrel-game-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     fs::create_directory(dir_ / "DATA");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   int Run(const std::string& args, std::string* output) {
     const std::string command = "cd '" + dir_.string() + "' && '" NIMBREL_BINARY_DIR "/nimbrel-headless' --data '" +
@@ -42,7 +40,7 @@ class GameHeadlessTest : public ::testing::Test {
     return s.str();
   }
 
-  fs::path dir_;
+  const nimbrel::ScratchFolder dir_{"game"};
 };
 
 TEST_F(GameHeadlessTest, NormalGameFromTheTitleReachesTheBattle) {

@@ -8,6 +8,7 @@
 #include "files/settings.h"
 #include "game/game.h"
 #include "game/hud.h"
+#include "global_records.h"
 #include "input/input.h"
 #include "platform/null/fake_controller.h"
 #include "platform/null/recording_device.h"
@@ -30,11 +31,9 @@ struct Quad {
   BlendFactor src, dest;
 };
 
-class GameHudTest : public ::testing::Test {
+class GameHudTest : public GlobalRecordsTest {
  protected:
   void SetUp() override {
-    savedSettings = settings;
-    savedKeyboard = platform.keyboard;
     platform.keyboard = nullptr;
     SetDefaultSettings(settings);
     ASSERT_EQ(CreateRenderDevice(&device, false), 1);
@@ -48,7 +47,6 @@ class GameHudTest : public ::testing::Test {
     RunFlags = 0;
     sceneFrame = 0;
     for (Texture*& t : hudImages) t = MakeTexture();
-    savedCommon = commonImage;
     commonImage = MakeTexture();
     gameState.phase = PhaseBattle;
     gameState.flowerLifeMax = gameState.flowerLife = 1000;
@@ -56,14 +54,7 @@ class GameHudTest : public ::testing::Test {
   void TearDown() override {
     HudFree();
     FreeTexture(commonImage);
-    commonImage = savedCommon;
     ReleaseRenderDevice();
-    settings = savedSettings;
-    platform.keyboard = savedKeyboard;
-    gameState = GameState{};
-    player = Player{};
-    inputState = InputState{};
-    RunFlags = 0;
   }
   Texture* MakeTexture() {
     std::vector<uint8_t> rgba(256 * 256 * 4, 255);
@@ -102,9 +93,6 @@ class GameHudTest : public ::testing::Test {
   }
 
   RecordingDevice device;
-  Settings savedSettings{};
-  Keyboard* savedKeyboard = nullptr;
-  Texture* savedCommon = nullptr;
 };
 
 TEST_F(GameHudTest, ScoreRollsFivePercentOfTheGapAndAtLeastOne) {

@@ -12,11 +12,13 @@
 #include "files/settings.h"
 #include "game/game.h"
 #include "game/hud.h"
+#include "global_records.h"
 #include "input/input.h"
 #include "platform/null/recording_device.h"
 #include "platform/platform.h"
 #include "render/device.h"
 #include "render/texture.h"
+#include "scratch_folder.h"
 #include "sound/music.h"
 #include "stage/stage.h"
 #include "title/title.h"
@@ -24,14 +26,9 @@
 namespace nimbrel {
 namespace {
 
-class GamePhaseTest : public ::testing::Test {
+class GamePhaseTest : public GlobalRecordsTest {
  protected:
   void SetUp() override {
-    savedSettings = settings;
-    savedRanking = ranking;
-    savedKeyboard = platform.keyboard;
-    savedScene = SceneCode;
-    savedMusicVolume = music.volume.load();
     platform.keyboard = nullptr;  // no window: every button reads as it is set here
     SetDefaultSettings(settings);
     ranking = RankingTables{};
@@ -45,14 +42,6 @@ class GamePhaseTest : public ::testing::Test {
   void TearDown() override {
     GameTeardown();
     ReleaseRenderDevice();
-    RunFlags = 0;
-    gameState = GameState{};
-    inputState = InputState{};
-    settings = savedSettings;
-    ranking = savedRanking;
-    platform.keyboard = savedKeyboard;
-    SceneCode = savedScene;
-    music.volume.store(savedMusicVolume);
   }
 
   void Start(bool endless, int32_t day = 0) {
@@ -86,12 +75,10 @@ class GamePhaseTest : public ::testing::Test {
     return n;
   }
 
+  // A game that ends saves the records: into a folder of its own, never into
+  // the one the tests were started from.
+  const ScratchFolder dir_{"phase", ScratchFolder::Enter::Yes};
   RecordingDevice device;
-  Settings savedSettings{};
-  RankingTables savedRanking{};
-  Keyboard* savedKeyboard = nullptr;
-  int32_t savedScene = 0;
-  float savedMusicVolume = 1.0f;
 };
 
 TEST_F(GamePhaseTest, DemoSkipCountsFromOpeningFrameThirty) {

@@ -6,24 +6,16 @@
 #include "game/game.h"
 #include "game/hud.h"
 #include "game/scoring.h"
+#include "global_records.h"
 #include "player/player.h"
 
 namespace nimbrel {
 namespace {
 
-class GameScoringTest : public ::testing::Test {
+class GameScoringTest : public GlobalRecordsTest {
  protected:
   void SetUp() override {
-    savedSettings = settings;
     SetDefaultSettings(settings);
-    gameState = GameState{};
-    player = Player{};
-    hud = Hud{};
-    RunFlags = 0;
-    ClearEffects2D();
-  }
-  void TearDown() override {
-    settings = savedSettings;
     gameState = GameState{};
     player = Player{};
     hud = Hud{};
@@ -35,7 +27,6 @@ class GameScoringTest : public ::testing::Test {
     for (const Effect2D& e : effects2D) n += e.script == script;
     return n;
   }
-  Settings savedSettings{};
 };
 
 TEST_F(GameScoringTest, ChainStepsRiseToTwentyFiveThousand) {

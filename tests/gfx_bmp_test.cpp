@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/bmp.h"
+#include "scratch_folder.h"
 
 namespace nimbrel {
 namespace {
@@ -27,7 +28,8 @@ TEST(GfxBmp, HeaderAndPaddedBottomUpRows) {
       1, 2, 3, 0,    4, 5, 6, 0,    7, 8, 9, 0,     // top row
       10, 11, 12, 0, 13, 14, 15, 0, 16, 17, 18, 0,  // bottom row
   };
-  const std::string path = ::testing::TempDir() + "gfx_bmp_small.bmp";
+  const ScratchFolder scratch("bmp");
+  const std::string path = (scratch / "small.bmp").string();
   ASSERT_TRUE(WriteBmp(path, 3, 2, rgba));
   const std::vector<uint8_t> f = ReadAll(path);
   std::remove(path.c_str());
@@ -49,7 +51,8 @@ TEST(GfxBmp, HeaderAndPaddedBottomUpRows) {
 
 TEST(GfxBmp, RefusesBadSizesAndUnwritablePaths) {
   const uint8_t px[4] = {};
-  const std::string path = ::testing::TempDir() + "gfx_bmp_refused.bmp";
+  const ScratchFolder scratch("bmp");
+  const std::string path = (scratch / "refused.bmp").string();
   struct Case {
     int w, h;
     const uint8_t* data;
@@ -58,7 +61,7 @@ TEST(GfxBmp, RefusesBadSizesAndUnwritablePaths) {
     EXPECT_FALSE(WriteBmp(path, c.w, c.h, c.data)) << c.w << "x" << c.h;
     EXPECT_TRUE(ReadAll(path).empty()) << "nothing is left on disk";
   }
-  EXPECT_FALSE(WriteBmp(::testing::TempDir() + "no/such/dir/x.bmp", 1, 1, px));
+  EXPECT_FALSE(WriteBmp((scratch / "no/such/dir/x.bmp").string(), 1, 1, px));
 }
 
 }  // namespace

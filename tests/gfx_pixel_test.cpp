@@ -16,6 +16,7 @@
 #include "common/bmp.h"
 #include "common/math.h"
 #include "platform/gl/gl_device.h"
+#include "scratch_folder.h"
 
 namespace nimbrel {
 namespace {
@@ -653,7 +654,8 @@ TEST_F(GfxPixel, SavedBackBufferHasSizeAndOrientation) {
   Quad(0, 0, 10, 10, Argb(255, 255, 0, 0));      // top left
   Quad(630, 470, 10, 10, Argb(255, 0, 0, 255));  // bottom right
   Read();
-  const std::string path = ::testing::TempDir() + "gfx_pixel_shot.bmp";
+  const ScratchFolder scratch("pixel");
+  const std::string path = (scratch / "shot.bmp").string();
   ASSERT_TRUE(WriteBmp(path, kBackBufferWidth, kBackBufferHeight, pixels_.data()));
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

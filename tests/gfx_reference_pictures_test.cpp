@@ -21,6 +21,7 @@
 
 #include "platform/image.h"
 #include "platform/null/png_file.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -134,14 +135,10 @@ double MeanAbsoluteDifference(const DecodedImage& a, const DecodedImage& b) {
 class ReferencePictures : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "nimbrel-pictures-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     fs::create_directory(dir_ / "DATA");
     const fs::path assets = fs::path(NIMBREL_BINARY_DIR) / "DATA";
     for (const char* name : {"Image.pac", "SE.pac", "BGM"}) fs::create_symlink(assets / name, dir_ / "DATA" / name);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   int Headless(const std::string& args) {
     const std::string command = "cd '" + dir_.string() + "' && '" NIMBREL_BINARY_DIR "/nimbrel-headless' --data '" +
@@ -161,7 +158,7 @@ class ReferencePictures : public ::testing::TestWithParam<const char*> {
     fs::remove(dir_ / "DATA/ranking.dat");
   }
 
-  fs::path dir_;
+  const nimbrel::ScratchFolder dir_{"pictures"};
 };
 
 TEST_P(ReferencePictures, EveryScreenAndEffectMatchesItsReference) {

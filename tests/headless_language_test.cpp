@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -19,9 +21,6 @@ namespace fs = std::filesystem;
 class HeadlessLanguageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "nimbrel-language-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     fs::create_directory(dir_ / "DATA");
     for (const char* name : {"Image.pac", "SE.pac"}) {
       fs::copy_file(fs::path(NIMBREL_BINARY_DIR) / "DATA" / name, dir_ / "DATA" / name);
@@ -29,7 +28,6 @@ class HeadlessLanguageTest : public ::testing::Test {
     fs::copy(fs::path(NIMBREL_BINARY_DIR) / "DATA" / "BGM", dir_ / "DATA" / "BGM", fs::copy_options::recursive);
     std::ofstream(dir_ / "menu.txt") << "200 Z 1\n";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the tool in the scratch folder with `env` before it; the last line printed.
   std::string Run(const std::string& args, const std::string& env = "") {
@@ -65,7 +63,7 @@ class HeadlessLanguageTest : public ::testing::Test {
     return Read(name);
   }
 
-  fs::path dir_;
+  const nimbrel::ScratchFolder dir_{"language"};
 };
 
 std::string Digest(const std::string& lastLine) {

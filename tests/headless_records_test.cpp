@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/ranking.h"
+#include "scratch_folder.h"
 
 namespace nimbrel {
 namespace {
@@ -23,12 +24,8 @@ namespace fs = std::filesystem;
 class HeadlessRecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "nimbrel-records-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     fs::create_directory(dir_ / "DATA");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Starts the headless game on the folder with its output thrown away.
   pid_t Start(const std::vector<std::string>& args) {
@@ -63,7 +60,7 @@ class HeadlessRecordsTest : public ::testing::Test {
     return n;
   }
 
-  fs::path dir_;
+  const ScratchFolder dir_{"records"};
 };
 
 TEST_F(HeadlessRecordsTest, AKilledCopyLeavesTheGamesItFinished) {

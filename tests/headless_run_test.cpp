@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,12 +25,8 @@ struct RunResult {
 class HeadlessRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "nimbrel-headless-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     fs::create_directory(dir_ / "DATA");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   RunResult Run(const std::string& args) {
     std::string command = "cd '" + dir_.string() + "' && '" NIMBREL_BINARY_DIR "/nimbrel-headless' --data '" +
@@ -53,7 +51,7 @@ class HeadlessRunTest : public ::testing::Test {
 
   void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
 
-  fs::path dir_;
+  const nimbrel::ScratchFolder dir_{"headless"};
 };
 
 uint32_t Le32(const std::string& b, size_t at) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "files/settings.h"
+#include "global_records.h"
 #include "input/input.h"
 
 namespace nimbrel {
@@ -48,7 +49,7 @@ TEST(InputActionMap, AssignSwapsWithinTheGroupOnly) {
 }
 
 TEST(InputActionMap, SettingsMapIsEditedAndReset) {
-  Settings saved = settings;
+  GlobalRecords keep;
   SetDefaultSettings(settings);
   AssignActionSlot(ActionAttack, 10);
   AssignActionSlot(ActionCancel, 4);
@@ -56,7 +57,6 @@ TEST(InputActionMap, SettingsMapIsEditedAndReset) {
   EXPECT_EQ(std::memcmp(settings.buttonMap, edited, sizeof edited), 0);
   ResetActionMap();
   EXPECT_EQ(std::memcmp(settings.buttonMap, DefaultButtonMap, sizeof edited), 0);
-  settings = saved;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "files/settings.h"
+#include "global_records.h"
 #include "input/input.h"
 #include "platform/null/fake_controller.h"
 #include "platform/null/fake_input_keyboard.h"
@@ -11,15 +12,13 @@
 namespace nimbrel {
 namespace {
 
-class InputButtons : public ::testing::Test {
+class InputButtons : public GlobalRecordsTest {
  protected:
   void SetUp() override {
-    saved_ = platform;
     platform.keyboard = &keys;
     platform.controller = &pad;
     InitInput();
   }
-  void TearDown() override { platform = saved_; }
 
   // Runs one logic frame and returns the slot's code.
   int Frame(int slot) {
@@ -29,7 +28,6 @@ class InputButtons : public ::testing::Test {
 
   FakeInputKeyboard keys;
   FakeController pad;
-  Platform saved_;
 };
 
 // The full life of a press: 3 once, 1 until the 15th frame, 5 from the 16th, then 2, then 0.
@@ -153,12 +151,10 @@ TEST_F(InputButtons, CorruptSlotNumbersReadUp) {
   keys.held = {'Z'};
   UpdateInput();
   for (int slot : {-1, 20, 255}) EXPECT_EQ(GetButtonState(slot), ButtonUp) << slot;
-  Settings saved = settings;
   settings.buttonMap[ActionAttack] = 200;
   settings.buttonMap[ActionJump] = SlotButton1;
   EXPECT_EQ(GetActionState(ActionAttack), ButtonUp);
   EXPECT_EQ(GetActionState(ActionJump), ButtonPressed);
-  settings = saved;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "files/options.h"
 #include "files/settings.h"
 #include "game/game.h"
+#include "global_records.h"
 #include "input/input.h"
 #include "platform/null/fake_controller.h"
 #include "platform/null/fake_input_keyboard.h"
@@ -16,20 +17,15 @@
 namespace nimbrel {
 namespace {
 
-class InputPad : public ::testing::Test {
+class InputPad : public GlobalRecordsTest {
  protected:
   void SetUp() override {
-    saved_ = platform;
     platform.keyboard = &keys;
     platform.controller = &pad;
     pad.attached = true;
     SetDefaultSettings(settings);
     options = Options{};
     InitInput();
-  }
-  void TearDown() override {
-    platform = saved_;
-    options = Options{};
   }
   // One frame with the given pad button (0-based, -1 none) and key down.
   void Frame(int button, int key = 0) {
@@ -42,7 +38,6 @@ class InputPad : public ::testing::Test {
 
   FakeInputKeyboard keys;
   FakeController pad;
-  Platform saved_;
 };
 
 TEST_F(InputPad, PromptsFollowTheDeviceThatPressedLast) {

@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include "scratch_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,20 +40,13 @@ const std::string kNoDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HO
 
 class InstallTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "nimbrel-install-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::set<std::string> Tree(const fs::path& root) {
     std::set<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(root)) out.insert(fs::relative(e.path(), root).string());
     return out;
   }
 
-  fs::path dir_;
+  const nimbrel::ScratchFolder dir_{"install"};
 };
 
 TEST_F(InstallTest, CommandLineAnswersAndAStartWithoutDataNamesTheFoldersSearched) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/math.h"
+#include "global_records.h"
 #include "platform/null/recording_device.h"
 #include "player/player.h"
 #include "player/player_moves.h"
@@ -16,7 +17,7 @@ struct Corner {
   float x, y, z, u, v;
 };
 
-class PlayerDrawTest : public ::testing::Test {
+class PlayerDrawTest : public GlobalRecordsTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(CreateRenderDevice(&dev, false), 1);

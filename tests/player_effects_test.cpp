@@ -6,6 +6,7 @@
 
 #include "effects/effect3d.h"
 #include "files/settings.h"
+#include "global_records.h"
 #include "player/player.h"
 #include "player/player_moves.h"
 #include "polyfx/polyfx.h"
@@ -27,10 +28,9 @@ std::map<int, int> ScriptCounts() {
   return counts;
 }
 
-class PlayerEffectsTest : public ::testing::Test {
+class PlayerEffectsTest : public GlobalRecordsTest {
  protected:
   void SetUp() override {
-    savedFlags = settings.configFlags;
     settings.configFlags = 0;
     PlayerInit();
     player.position = Vec3{1.5f, 2.0f, 0.0f};
@@ -41,9 +41,7 @@ class PlayerEffectsTest : public ::testing::Test {
     ClearEffects3D();
     ClearPolyEffects();
     PlayerFree();
-    settings.configFlags = savedFlags;
   }
-  uint32_t savedFlags = 0;
 };
 
 TEST_F(PlayerEffectsTest, EachKindStartsItsEffects) {

@@ -12,6 +12,7 @@
 #include "game/scoring.h"
 #include "input/input.h"
 #include "player/player.h"
+#include "global_records.h"
 #include "player/player_moves.h"
 #include "render/model.h"
 #include "stage/stage.h"
@@ -19,7 +20,7 @@
 namespace nimbrel {
 namespace {
 
-class PlayerEngineTest : public ::testing::Test {
+class PlayerEngineTest : public GlobalRecordsTest {
  protected:
   void SetUp() override {
     std::memset(&inputState, 0, sizeof(inputState));
@@ -28,11 +29,7 @@ class PlayerEngineTest : public ::testing::Test {
     stage.floorModel = nullptr;
     PlayerInit();
   }
-  void TearDown() override {
-    PlayerFree();
-    std::memset(&inputState, 0, sizeof(inputState));
-    stage.floorModel = nullptr;
-  }
+  void TearDown() override { PlayerFree(); }
 
   static void Hold(int slot) { inputState.codes[slot] = ButtonHeld; }
   static void Press(GameAction action) { inputState.codes[settings.buttonMap[action]] = ButtonPressed; }

@@ -10,6 +10,7 @@
 #include "effects/effect3d.h"
 #include "files/settings.h"
 #include "game/game.h"
+#include "global_records.h"
 #include "platform/null/recording_device.h"
 #include "polyfx/polyfx.h"
 #include "render/device.h"
@@ -17,12 +18,9 @@
 
 namespace nimbrel {
 
-class PolyFxTest : public ::testing::Test {
+class PolyFxTest : public GlobalRecordsTest {
  protected:
   void SetUp() override {
-    savedSettings_ = settings;
-    savedScreen_ = ScreenTexture;
-    savedTrailImage_ = effectImages[1];
     ASSERT_EQ(CreateRenderDevice(&device, false), 1);
     SetProjection(0.7853982f, 1.0f, 100.0f);
     SetViewCamera({0, 0, -10}, {0, 0, 0}, {0, 1, 0}, 0.0f);
@@ -40,10 +38,6 @@ class PolyFxTest : public ::testing::Test {
     ClearPolyEffects();
     ClearEffects3D();
     ReleaseRenderDevice();
-    ScreenTexture = savedScreen_;
-    effectImages[1] = savedTrailImage_;
-    settings = savedSettings_;
-    gameState = GameState{};
   }
 
   static void Update(int frames) {
@@ -93,11 +87,6 @@ class PolyFxTest : public ::testing::Test {
   RecordingDevice device;
   Texture screen{};
   Texture trailImage{};
-
- private:
-  Settings savedSettings_{};
-  Texture* savedScreen_ = nullptr;
-  Texture* savedTrailImage_ = nullptr;
 };
 
 inline float Distance(const gfx::Vertex3D& v, const Vec3& p) {

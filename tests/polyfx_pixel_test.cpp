@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "global_records.h"
 #include "platform/gl/gl_device.h"
 #include "polyfx/polyfx.h"
 #include "render/device.h"
@@ -20,7 +21,7 @@ struct Rgb {
   int r, g, b;
 };
 
-class PolyPixel : public ::testing::Test {
+class PolyPixel : public GlobalRecordsTest {
  protected:
   void SetUp() override {
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -30,7 +31,6 @@ class PolyPixel : public ::testing::Test {
     ASSERT_EQ(CreateRenderDevice(device_.get(), false), 1);
     SetProjection(0.7853982f, 1.0f, 100.0f);
     SetViewCamera({0, 0, -10}, {0, 0, 0}, {0, 1, 0}, 0.0f);
-    savedScreen_ = ScreenTexture;
     ScreenTexture = CreateRenderTexture(1024, 512);
     ASSERT_NE(ScreenTexture, nullptr);
     ClearPolyEffects();
@@ -39,7 +39,6 @@ class PolyPixel : public ::testing::Test {
     if (!device_) return;
     ClearPolyEffects();
     FreeTexture(ScreenTexture);
-    ScreenTexture = savedScreen_;
     ReleaseRenderDevice();
   }
 
@@ -69,7 +68,6 @@ class PolyPixel : public ::testing::Test {
 
   std::unique_ptr<gfx::Device> device_;
   std::vector<uint8_t> pixels_;
-  Texture* savedScreen_ = nullptr;
 };
 
 TEST_F(PolyPixel, RefractingRingSamplesTheCopiedFrameAboutItsCentre) {

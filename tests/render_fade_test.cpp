@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "global_records.h"
 #include "platform/null/recording_device.h"
 #include "render/device.h"
 #include "render/fade.h"
@@ -7,7 +8,7 @@
 namespace nimbrel {
 namespace {
 
-class FadeTest : public ::testing::Test {
+class FadeTest : public GlobalRecordsTest {
  protected:
   void SetUp() override { ASSERT_EQ(CreateRenderDevice(&dev, false), 1); }
   void TearDown() override { ReleaseRenderDevice(); }

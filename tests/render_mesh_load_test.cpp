@@ -14,6 +14,7 @@
 
 #include "fs/file_system.h"
 #include "platform/mesh.h"
+#include "scratch_folder.h"
 
 namespace nimbrel {
 namespace {
@@ -141,19 +142,12 @@ std::string CompressedFile() {
 
 class MeshFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("nimbrel_mesh_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Write(const std::string& name, const std::string& bytes) {
     std::string path = (dir_ / name).string();
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
-  std::filesystem::path dir_;
+  const ScratchFolder dir_{"mesh"};
 };
 
 struct Corner {

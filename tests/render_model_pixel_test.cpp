@@ -15,6 +15,7 @@
 #include "platform/gl/gl_device.h"
 #include "render/device.h"
 #include "render/model.h"
+#include "scratch_folder.h"
 
 namespace nimbrel {
 namespace {
@@ -43,8 +44,6 @@ class ModelPixel : public ::testing::Test {
     std::string error;
     gl_ = CreateOffscreenGLDevice(&error);
     if (!gl_) GTEST_SKIP() << "no OpenGL context can be created here: " << error;
-    dir_ = std::filesystem::temp_directory_path() / ("nimbrel_model_pixel_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
     // Texels: red, green / blue, white.
     const uint8_t rgba[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     ASSERT_TRUE(WriteBmp((dir_ / "quad.bmp").string(), 2, 2, rgba));
@@ -59,7 +58,6 @@ class ModelPixel : public ::testing::Test {
     if (!gl_) return;
     ReleaseRenderDevice();
     gl_.reset();
-    std::filesystem::remove_all(dir_);
   }
   void Render(Model* model, const Vec3& lightDirection) {
     SetDirectionalLight(0, lightDirection, 1, 1, 1, 0, 0);
@@ -79,7 +77,7 @@ class ModelPixel : public ::testing::Test {
   std::string Dir() const { return dir_.string() + "/"; }
 
   std::unique_ptr<gfx::Device> gl_;
-  std::filesystem::path dir_;
+  const ScratchFolder dir_{"model-pixel"};
   std::vector<uint8_t> pixels_;
 };
 

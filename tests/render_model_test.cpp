@@ -16,6 +16,7 @@
 #include "render/device.h"
 #include "render/model.h"
 #include "render/texture.h"
+#include "scratch_folder.h"
 
 namespace nimbrel {
 namespace {
@@ -62,10 +63,6 @@ std::string XFile(const std::vector<MaterialSpec>& materials) {
 class ModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("nimbrel_model_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
     ASSERT_EQ(CreateRenderDevice(&device_, false), 1);
     ResetModelTextureCache();
   }
@@ -73,7 +70,6 @@ class ModelTest : public ::testing::Test {
     for (Model* m : models_) FreeModel(m);
     ResetModelTextureCache();
     ReleaseRenderDevice();
-    std::filesystem::remove_all(dir_);
   }
   // The directory as callers name it, with a trailing separator.
   std::string Dir() const { return dir_.string() + "/"; }
@@ -92,7 +88,7 @@ class ModelTest : public ::testing::Test {
   }
 
   RecordingDevice device_;
-  std::filesystem::path dir_;
+  const ScratchFolder dir_{"model"};
   std::vector<Model*> models_;
 };
 

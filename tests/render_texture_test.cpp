@@ -8,6 +8,7 @@
 #include "archive_fixture.h"
 #include "common/bmp.h"
 #include "fs/file_system.h"
+#include "global_records.h"
 #include "platform/null/recording_device.h"
 #include "render/device.h"
 #include "render/fade.h"
@@ -40,7 +41,7 @@ void ExpectCornersNear(const std::vector<Corner>& got, const std::vector<Corner>
   }
 }
 
-class SpriteTest : public ::testing::Test {
+class SpriteTest : public GlobalRecordsTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(CreateRenderDevice(&dev, false), 1);

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "scratch_folder.h"
+
 class ScratchDataFolderTest : public ::testing::Test {
  protected:
   struct Outcome {
@@ -19,16 +21,12 @@ class ScratchDataFolderTest : public ::testing::Test {
 
   void SetUp() override {
     namespace fs = std::filesystem;
-    std::string pattern = fs::temp_directory_path() / "nimbrel-run-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     fs::path data = fs::path(NIMBREL_BINARY_DIR) / "DATA";
     ASSERT_TRUE(fs::exists(data / "Image.pac")) << "the asset set is missing from " << data;
     fs::create_directory(dir_ / "DATA");
     for (const char* name : {"Image.pac", "SE.pac"}) fs::copy_file(data / name, dir_ / "DATA" / name);
     fs::copy(data / "BGM", dir_ / "DATA" / "BGM", fs::copy_options::recursive);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // nimbrel-headless on the scratch folder, started inside it.
   Outcome Headless(const std::string& args) {
@@ -45,5 +43,5 @@ class ScratchDataFolderTest : public ::testing::Test {
     return r;
   }
 
-  std::filesystem::path dir_;
+  const nimbrel::ScratchFolder dir_{"run"};
 };

@@ -187,6 +187,7 @@ TEST_F(SoundEffectTest, EffectsInTheirOwnFormatAreResampledToTheOutput) {
 }
 
 TEST(SoundNoDevice, OneMessageBoxThenSilence) {
+  GlobalRecords keep;
   NullAudio audio;
   audio.failOpen = true;
   NullWindow window;
@@ -200,8 +201,6 @@ TEST(SoundNoDevice, OneMessageBoxThenSilence) {
   SetSoundEffectVolume(0.5f);
   EXPECT_EQ(PlayMusic("DATA/BGM/005.OGG"), nullptr);
   ShutdownSound();
-  platform.audio = nullptr;
-  sound.effectVolume = 1.0f;
 }
 
 }  // namespace

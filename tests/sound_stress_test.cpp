@@ -92,11 +92,11 @@ TEST_F(SoundStressTest, GameThreadChurnWhileTheVirtualMixerRuns) {
 }
 
 TEST(SoundStressSdl, GameThreadChurnWithTheRealOutputThread) {
+  GlobalRecords keep;
   SdlAudioOutput output;
   SoftwareMixer audio(&output, false);
   platform.audio = &audio;
   if (InitSound(nullptr) != 1) {
-    platform.audio = nullptr;
     GTEST_SKIP() << "no SDL audio driver here";
   }
   ScratchDir dir;
@@ -105,9 +105,6 @@ TEST(SoundStressSdl, GameThreadChurnWithTheRealOutputThread) {
   Churn(11, 300, std::chrono::microseconds(2000));
   ShutdownSound();  // waits for the fades still running
   EXPECT_EQ(LiveMusicStreams(), 0u);
-  platform.audio = nullptr;
-  sound.effectVolume = 1.0f;
-  music.volume.store(1.0f);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "global_records.h"
 #include "sound/null_audio.h"
 #include "platform/platform.h"
 #include "sound/music.h"
@@ -60,7 +61,7 @@ inline std::string MakeWav(const WavShape& w, const std::vector<int16_t>& pcm) {
 }
 
 // The null output as the platform's audio, opened by InitSound; torn down after.
-class SoundTest : public ::testing::Test {
+class SoundTest : public GlobalRecordsTest {
  protected:
   void SetUp() override {
     audio.capture = true;
@@ -73,7 +74,6 @@ class SoundTest : public ::testing::Test {
   }
   void TearDown() override {
     ShutdownSound();
-    platform.audio = nullptr;
   }
   // The captured output from stereo frame `first` on, one channel.
   std::vector<int16_t> Channel(size_t first, size_t count, int channel) const {

@@ -8,6 +8,7 @@
 #include "common/math.h"
 #include "files/settings.h"
 #include "game/game.h"
+#include "global_records.h"
 #include "platform/null/recording_device.h"
 #include "render/device.h"
 #include "render/model.h"
@@ -34,10 +35,9 @@ Model* MakeMesh(gfx::Device& device) {
   return model;
 }
 
-class StageTest : public ::testing::Test {
+class StageTest : public GlobalRecordsTest {
  protected:
   void SetUp() override {
-    savedSettings = settings;
     CreateRenderDevice(&device, false);
     BuildSineTable();
     gameState = GameState{};
@@ -49,11 +49,7 @@ class StageTest : public ::testing::Test {
   void TearDown() override {
     for (Model*& m : owned) FreeModel(m);
     FreeTexture(flare);
-    stage = Stage{};
     ReleaseRenderDevice();
-    settings = savedSettings;
-    gameState = GameState{};
-    RunFlags = 0;
   }
   Model* Mesh() {
     owned.push_back(MakeMesh(device));
@@ -70,7 +66,6 @@ class StageTest : public ::testing::Test {
     return {m.m[3][0], m.m[3][1], m.m[3][2]};
   }
   RecordingDevice device;
-  Settings savedSettings{};
   std::vector<Model*> owned;
   Texture* flare = nullptr;
 };

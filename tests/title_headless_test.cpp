@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string>
 
+#include "scratch_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,9 +41,6 @@ constexpr const char* kScript =
 class TitleHeadlessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "nimbrel-title-run-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     fs::create_directory(dir_ / "DATA");
     const fs::path assets = fs::path(NIMBREL_BINARY_DIR) / "DATA";
     for (const char* name : {"Image.pac", "SE.pac", "BGM"}) {
@@ -50,7 +49,6 @@ class TitleHeadlessTest : public ::testing::Test {
     }
     std::ofstream(dir_ / "keys.txt") << kScript;
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the script for `frames` frames; the state dump as text, or "" on failure.
   std::string Run(int frames, const std::string& extra = "--video null") {
@@ -68,7 +66,7 @@ class TitleHeadlessTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  fs::path dir_;
+  const nimbrel::ScratchFolder dir_{"title-run"};
 };
 
 TEST_F(TitleHeadlessTest, ScriptedWayFromTheSplashIntoAGame) {

@@ -20,10 +20,6 @@ class TitleOptionsTest : public TitleTest {
     TitleTest::SetUp();
     options = Options{};
   }
-  void TearDown() override {
-    options = Options{};
-    TitleTest::TearDown();
-  }
   // Main menu, cursor to the system settings row, then `key` on it.
   void OpenWith(int key) {
     WalkTo(ScreenMainMenu);

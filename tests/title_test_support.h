@@ -4,8 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,20 +23,17 @@
 #include "platform/platform.h"
 #include "render/device.h"
 #include "render/fade.h"
+#include "global_records.h"
+#include "scratch_folder.h"
 #include "sound_test_support.h"
 #include "title/title.h"
 #include "title/widget_slots.h"
 
 namespace nimbrel::testing {
 
-class TitleTest : public ::testing::Test {
+class TitleTest : public GlobalRecordsTest {
  protected:
   void SetUp() override {
-    oldCwd_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "nimbrel-title-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
     std::filesystem::create_directories("DATA/SE");
 
     platform.keyboard = &keyboard_;
@@ -71,14 +66,8 @@ class TitleTest : public ::testing::Test {
     } else if (SceneCode == SceneGame) {
       GameTeardown();
     }
-    RunFlags = 0;
     ShutdownSound();
     ReleaseRenderDevice();
-    platform = Platform{};
-    std::filesystem::current_path(oldCwd_);
-    std::error_code ec;
-    std::filesystem::permissions(dir_ / "DATA", std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(dir_, ec);
   }
 
   // One logic frame of the title scene with the given keys down (all others up),
@@ -159,7 +148,7 @@ class TitleTest : public ::testing::Test {
   static float X(int widget) { return menuWidgets[widget].move.current.x; }
   static float Y(int widget) { return menuWidgets[widget].move.current.y; }
 
-  std::filesystem::path oldCwd_, dir_;
+  ScratchFolder dir_{"title", ScratchFolder::Enter::Yes};  // the working folder
   FakeKeyboard keyboard_;
   RecordingDevice device_;
   NullAudio audio_;
