@@ -29,6 +29,12 @@ namespace {
 
 constexpr const char* kWindowTitle = "Nimbrel -ミルネア-";
 
+// The renderer the command line asked for, if it did.
+struct RendererChoice {
+  bool given = false;
+  Renderer renderer = Renderer::Auto;
+};
+
 class GameHost : public ShellHost {
  public:
   bool CreateMainWindow(bool fullScreen, int clientWidth, int clientHeight, std::string* error) override {
@@ -40,7 +46,7 @@ class GameHost : public ShellHost {
 
   bool CreateGraphicsDevice(std::string* error) override {
     // The command line's renderer wins over the options file's.
-    const Renderer r = rendererGiven ? renderer : options.renderer;
+    const Renderer r = renderer.given ? renderer.renderer : options.renderer;
     std::unique_ptr<gfx::Device> real = CreateGLDevice(
         window.handle(), error, r == Renderer::Gl ? GLApi::Desktop : r == Renderer::Gles ? GLApi::ES : GLApi::Auto);
     if (!real) return false;
@@ -60,17 +66,11 @@ class GameHost : public ShellHost {
   SoftwareMixer audio{&audioOutput, false};
   std::unique_ptr<Controller> controller = CreateSdlController();
   std::unique_ptr<gfx::Device> device;
-  bool rendererGiven = false;
-  Renderer renderer = Renderer::Auto;
+  RendererChoice renderer;
   OptionOverrides overrides;
 };
 
 // The game's own rows of the command line, after the shared ones.
-struct RendererChoice {
-  bool given = false;
-  Renderer renderer = Renderer::Auto;
-};
-
 void AddGameOptions(CommandLineTable& table, std::string* replayFile, RendererChoice* choice) {
   table.push_back({"--renderer", "auto|gl|gles", "OpenGL 3.3 core, OpenGL ES 3.0, or the first that works",
                    [choice](const std::string& v, std::string* error) {
@@ -155,8 +155,7 @@ int Run(int argc, char** argv) {
   int exitCode = 1;
   {
     GameHost host;
-    host.rendererGiven = renderer.given;
-    host.renderer = renderer.renderer;
+    host.renderer = renderer;
     host.overrides = overrides;
     platform.clock = &host.clock;
     platform.keyboard = &host.keyboard;
