@@ -31,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gl/cpu_present.h"
 #include "platform/gl/gl_api.h"
 #include "platform/platform.h"
 
@@ -536,7 +537,8 @@ class GLDevice final : public Device {
   GLDevice(SDL_Window* window, bool ownsWindow) : window_(window), ownsWindow_(ownsWindow) {}
   ~GLDevice() override;
 
-  bool Init(GLApi api, int presentWidth, int presentHeight, std::string* error);
+  bool Init(GLApi api, int presentWidth, int presentHeight, GLPresentPath path, std::string* error);
+  GLPresentPath PresentPath() const { return cpuPresent_ ? GLPresentPath::Cpu : GLPresentPath::OpenGL; }
   uint32_t ErrorCount() const { return errorCount_; }
   const GLContextInfo& Context() const { return context_info_; }
   bool ReadPresent(std::vector<uint8_t>& rgba, int& width, int& height);
@@ -607,6 +609,8 @@ class GLDevice final : public Device {
                   size_t& offset, GLsizei count);
   TextureId AddTexture(const GLTexture& t);
   void PresentInto(GLuint framebuffer, int w, int h);
+  bool ChooseCpuPresent(GLPresentPath path);
+  bool PresentThroughCpu(SDL_Surface* target);
   int TargetScale(int width, int height) const;
   void FillTarget(const GLTexture& t, Color color);
   bool MakeScene(int scale);
@@ -627,6 +631,9 @@ class GLDevice final : public Device {
   float maxLineWidth_ = 1.0f;
   GLuint presentFramebuffer_ = 0, presentColor_ = 0;  // the offscreen present target
   int presentWidth_ = 0, presentHeight_ = 0;
+  bool cpuPresent_ = false;  // the picture is shown through the CPU
+  CpuPresenter cpu_;
+  SDL_Surface* presentSurface_ = nullptr;  // the offscreen present target, when shown through the CPU
   GLuint sampler_ = 0;
   GLuint uniformBuffer_ = 0;
   GLuint screenArray_ = 0, screenBuffer_ = 0, worldArray_ = 0, worldBuffer_ = 0, emptyArray_ = 0;
@@ -703,6 +710,7 @@ GLDevice::~GLDevice() {
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(context_);
   }
+  if (presentSurface_) SDL_FreeSurface(presentSurface_);
   if (ownsWindow_) {
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -889,7 +897,7 @@ void GLDevice::WarmPrograms() {
   activeLights_ = savedLights;
 }
 
-bool GLDevice::Init(GLApi api, int presentWidth, int presentHeight, std::string* error) {
+bool GLDevice::Init(GLApi api, int presentWidth, int presentHeight, GLPresentPath path, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -938,10 +946,17 @@ bool GLDevice::Init(GLApi api, int presentWidth, int presentHeight, std::string*
   if (!MakeScene(1)) return fail("the 640x480 offscreen picture with a 16-bit depth buffer is not supported");
   glGenFramebuffers(1, &copyFramebuffer_);
   glGenFramebuffers(1, &scratchFramebuffer_);
+  cpuPresent_ = ChooseCpuPresent(path);
   if (presentWidth > 0 && presentHeight > 0) {
     if (presentWidth > 8192 || presentHeight > 8192) return fail("the present target is larger than 8192x8192");
     presentWidth_ = presentWidth;
     presentHeight_ = presentHeight;
+  }
+  if (presentWidth_ > 0 && cpuPresent_) {
+    presentSurface_ = SDL_CreateRGBSurfaceWithFormat(0, presentWidth, presentHeight, 32, SDL_PIXELFORMAT_RGB888);
+    if (!presentSurface_) return fail(std::string("cannot make the offscreen present target: ") + SDL_GetError());
+    SDL_FillRect(presentSurface_, nullptr, 0);
+  } else if (presentWidth_ > 0) {
     presentColor_ = NewRenderbuffer(GL_RGBA8, presentWidth, presentHeight);
     glGenFramebuffers(1, &presentFramebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, presentFramebuffer_);
@@ -1134,6 +1149,57 @@ void GLDevice::PresentInto(GLuint target, int w, int h) {
   if (appliedValid_) applied_ = fixed;
 }
 
+// Whether the picture is shown through the CPU: asked for, or on a software
+// rasteriser (Mesa's llvmpipe and softpipe) unless OpenGL is asked for. A
+// window also needs a surface of its own that the window system shows without
+// OpenGL: X11's, whose pixels go to the server as the swap's would. Desktop
+// OpenGL only, which reads the picture in the surface's byte order.
+bool GLDevice::ChooseCpuPresent(GLPresentPath path) {
+#if defined(__EMSCRIPTEN__)
+  (void)path;
+  return false;
+#else
+  if (path == GLPresentPath::OpenGL || es_) return false;
+  if (path == GLPresentPath::Auto) {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string name = renderer ? renderer : "";
+    if (name.find("llvmpipe") == std::string::npos && name.find("softpipe") == std::string::npos) return false;
+  }
+  if (ownsWindow_ || !window_) return true;
+  const char* video = SDL_GetCurrentVideoDriver();
+  if (!video || std::strcmp(video, "x11") != 0) return false;
+  // The surface must be the window system's own, not a texture that SDL would
+  // draw with a second context on the same window.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  bool bgra = false;
+  if (!surface || !CpuPresenter::ReadOrderFor(*surface, &bgra)) {
+    DebugOutput(std::string("the window has no surface to show the picture in; OpenGL shows it") +
+                (surface ? "" : std::string(" (") + SDL_GetError() + ")"));
+    return false;
+  }
+  return true;
+#endif
+}
+
+// Reads the picture and stretches it into `target`, letterboxed as PresentInto
+// shows it. False when the target cannot take it.
+bool GLDevice::PresentThroughCpu(SDL_Surface* target) {
+#if defined(__EMSCRIPTEN__)
+  (void)target;
+  return false;
+#else
+  bool bgra = false;
+  if (!target || !CpuPresenter::ReadOrderFor(*target, &bgra)) return false;
+  const PresentRect r = PresentRectForImpl(present_.filter, target->w, target->h);
+  const int w = kWidth * scale_, h = kHeight * scale_;
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glReadPixels(0, 0, w, h, bgra ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, cpu_.Picture(w, h));
+  const bool linear = present_.filter == PresentFilter::Smooth && (r.width != w || r.height != h);
+  return cpu_.Show(target, r.x, r.y, r.width, r.height, linear);
+#endif
+}
+
 bool GLDevice::Present() {
   MakeCurrent();
   Flush();
@@ -1141,10 +1207,21 @@ bool GLDevice::Present() {
   if (!ownsWindow_ && window_) {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (cpuPresent_ && w > 0 && h > 0) {
+      if (PresentThroughCpu(SDL_GetWindowSurface(window_)) && SDL_UpdateWindowSurface(window_) == 0) {
+        w = 0;  // shown
+      } else {
+        DebugOutput(std::string("the picture cannot be shown through the window's surface; OpenGL shows it (") +
+                    SDL_GetError() + ")");
+        cpuPresent_ = false;
+      }
+    }
     if (w > 0 && h > 0) {
       PresentInto(0, w, h);
       SDL_GL_SwapWindow(window_);
     }
+  } else if (presentSurface_) {
+    PresentThroughCpu(presentSurface_);
   } else {
     if (presentFramebuffer_) PresentInto(presentFramebuffer_, presentWidth_, presentHeight_);
     // Nobody looks at an offscreen frame; finishing it here keeps a headless
@@ -1167,6 +1244,23 @@ bool GLDevice::Present() {
 }
 
 bool GLDevice::ReadPresent(std::vector<uint8_t>& rgba, int& width, int& height) {
+  if (presentSurface_) {
+    width = presentSurface_->w;
+    height = presentSurface_->h;
+    rgba.resize(static_cast<size_t>(width) * height * 4);
+    uint8_t* out = rgba.data();
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(presentSurface_->pixels) +
+                                                          static_cast<size_t>(y) * presentSurface_->pitch);
+      for (int x = 0; x < width; ++x, out += 4) {
+        out[0] = static_cast<uint8_t>(row[x] >> 16);
+        out[1] = static_cast<uint8_t>(row[x] >> 8);
+        out[2] = static_cast<uint8_t>(row[x]);
+        out[3] = 255;
+      }
+    }
+    return true;
+  }
   if (!presentFramebuffer_) return false;
   MakeCurrent();
   width = presentWidth_;
@@ -1990,20 +2084,20 @@ int InitOffscreenVideo() {
 }
 
 std::unique_ptr<Device> Finish(std::unique_ptr<GLDevice> device, GLApi api, int presentWidth, int presentHeight,
-                               std::string* error) {
+                               GLPresentPath path, std::string* error) {
   api = ChosenApi(api);
-  if (!device->Init(api, presentWidth, presentHeight, error)) return nullptr;
+  if (!device->Init(api, presentWidth, presentHeight, path, error)) return nullptr;
   return device;
 }
 
 }  // namespace
 
-std::unique_ptr<Device> CreateGLDevice(SDL_Window* window, std::string* error, GLApi api) {
+std::unique_ptr<Device> CreateGLDevice(SDL_Window* window, std::string* error, GLApi api, GLPresentPath path) {
   if (!window) {
     if (error) *error = "there is no window to draw into";
     return nullptr;
   }
-  return Finish(std::make_unique<GLDevice>(window, false), api, 0, 0, error);
+  return Finish(std::make_unique<GLDevice>(window, false), api, 0, 0, path, error);
 }
 
 void LimitSoftwareRasteriserThreads() {
@@ -2012,7 +2106,8 @@ void LimitSoftwareRasteriserThreads() {
   setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
 }
 
-std::unique_ptr<Device> CreateOffscreenGLDevice(std::string* error, GLApi api, int presentWidth, int presentHeight) {
+std::unique_ptr<Device> CreateOffscreenGLDevice(std::string* error, GLApi api, int presentWidth, int presentHeight,
+                                                GLPresentPath path) {
   LimitSoftwareRasteriserThreads();
   if (InitOffscreenVideo() != 0) {
     if (error) *error = std::string("cannot start the video system: ") + SDL_GetError();
@@ -2029,7 +2124,7 @@ std::unique_ptr<Device> CreateOffscreenGLDevice(std::string* error, GLApi api, i
     return nullptr;
   }
   // The device owns the window from here on and frees it on failure too.
-  return Finish(std::make_unique<GLDevice>(window, true), api, presentWidth, presentHeight, error);
+  return Finish(std::make_unique<GLDevice>(window, true), api, presentWidth, presentHeight, path, error);
 }
 
 PresentRect LetterboxRect(int drawableWidth, int drawableHeight) {
@@ -2054,6 +2149,26 @@ bool GLDeviceContext(const Device& device, GLContextInfo* info) {
   const auto* gl = dynamic_cast<const GLDevice*>(&device);
   if (!gl) return false;
   if (info) *info = gl->Context();
+  return true;
+}
+
+bool ParsePresentPath(const std::string& text, GLPresentPath* path) {
+  for (GLPresentPath p : {GLPresentPath::Auto, GLPresentPath::OpenGL, GLPresentPath::Cpu})
+    if (text == PresentPathName(p)) {
+      *path = p;
+      return true;
+    }
+  return false;
+}
+
+const char* PresentPathName(GLPresentPath path) {
+  return path == GLPresentPath::OpenGL ? "gl" : path == GLPresentPath::Cpu ? "cpu" : "auto";
+}
+
+bool GLDevicePresentPath(const Device& device, GLPresentPath* path) {
+  const auto* gl = dynamic_cast<const GLDevice*>(&device);
+  if (!gl) return false;
+  if (path) *path = gl->PresentPath();
   return true;
 }
 
