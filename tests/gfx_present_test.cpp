@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include <SDL.h>
+
+#include "platform/gl/cpu_present.h"
 #include "platform/gl/gl_device.h"
 
 namespace nimbrel {
@@ -209,6 +212,48 @@ TEST(PresentPixel, TheCpuShowsWhatOpenGLShows) {
         if (!same && off++ == 0) ADD_FAILURE() << "first difference at " << x << "," << y;
       }
     EXPECT_EQ(off, 0u);
+  }
+}
+
+// The stretch shared out in bands between threads gives the same pixels as one
+// thread alone, at sizes whose bands start on every kind of row (between two
+// source rows, on one, on the first and the last); the bars are cleared when
+// the rectangle moves and are left alone when it does not.
+TEST(PresentPixel, TheStretchInBandsIsTheStretchInOne) {
+  struct Case {
+    int w, h;  // the surface; the picture goes in its letterbox
+    bool linear;
+  } cases[] = {{1920, 1080, true}, {1920, 1080, false}, {1001, 733, true}, {1001, 733, false}, {300, 200, true},
+               {640, 480, true}, {2560, 1920, false}};
+  std::vector<uint32_t> picture(640 * 480);
+  uint32_t seed = 12345;
+  for (uint32_t& p : picture) p = (seed = seed * 1103515245u + 12345u) >> 8 | 0xFF000000u;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.linear ? " linear" : " nearest"));
+    const PresentRect r = LetterboxRect(c.w, c.h);
+    std::vector<uint32_t> shown[2];
+    for (int helpers : {0, 3}) {
+      CpuPresenter presenter(helpers);
+      std::copy(picture.begin(), picture.end(), presenter.Picture(640, 480));
+      SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, c.w, c.h, 32, SDL_PIXELFORMAT_RGB888);
+      ASSERT_NE(s, nullptr);
+      SDL_FillRect(s, nullptr, 0x123456);
+      ASSERT_TRUE(presenter.Show(s, r.x, r.y, r.width, r.height, c.linear));
+      // Paint the bars: a second frame at the same place keeps them as they are.
+      const SDL_Rect corner{0, 0, 1, 1};
+      SDL_FillRect(s, &corner, 0x00FF00);
+      ASSERT_TRUE(presenter.Show(s, r.x, r.y, r.width, r.height, c.linear));
+      auto& out = shown[helpers ? 1 : 0];
+      for (int y = 0; y < c.h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        out.insert(out.end(), row, row + c.w);
+      }
+      const bool barred = r.width != c.w || r.height != c.h;
+      EXPECT_EQ(out[0] & 0xFFFFFF, barred ? 0x00FF00u : out[0] & 0xFFFFFF);
+      if (barred) EXPECT_EQ(out.back() & 0xFFFFFF, 0u);
+      SDL_FreeSurface(s);
+    }
+    EXPECT_TRUE(shown[0] == shown[1]);
   }
 }
 

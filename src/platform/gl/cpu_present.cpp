@@ -51,24 +51,91 @@ CpuPresenter::Tap LinearSource(int i, int from, int to) {
 
 }  // namespace
 
-void CpuPresenter::StretchNearest(uint8_t* out, int pitch, int w, int h) {
-  columns_.resize(static_cast<size_t>(w));
-  for (int i = 0; i < w; ++i) columns_[i] = NearestSource(i, width_, w);
+CpuPresenter::CpuPresenter(int helpers) : helpers_(std::clamp(helpers, 0, 3)) {}
+
+CpuPresenter::~CpuPresenter() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  start_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+int CpuPresenter::DefaultHelpers() {
+  const int processors = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(processors - 1, 0, 3);
+}
+
+// Output rows in bands, one for the caller and one for each helper.
+void CpuPresenter::Stretch(const Job& job) {
+  const int bands = helpers_ + 1;
+  scratch_.resize(static_cast<size_t>(bands));
+  if (helpers_ == 0 || job.h < 64) {
+    for (int band = 0; band < bands; ++band) StretchBand(job, band);
+    return;
+  }
+  if (threads_.empty())
+    for (int i = 1; i <= helpers_; ++i) threads_.emplace_back(&CpuPresenter::Work, this, i);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    job_ = job;
+    running_ = helpers_;
+    ++generation_;
+  }
+  start_.notify_all();
+  StretchBand(job, 0);
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, [this] { return running_ == 0; });
+}
+
+void CpuPresenter::Work(int band) {
+  uint64_t seen = 0;
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      start_.wait(lock, [&] { return quit_ || generation_ != seen; });
+      if (quit_) return;
+      seen = generation_;
+      job = job_;
+    }
+    StretchBand(job, band);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--running_ == 0) finished_.notify_one();
+  }
+}
+
+void CpuPresenter::StretchBand(const Job& job, int band) {
+  const int bands = helpers_ + 1;
+  const int first = job.h * band / bands, last = job.h * (band + 1) / bands;
+  if (first >= last) return;
+  if (job.linear)
+    StretchLinear(job, first, last, scratch_[static_cast<size_t>(band)]);
+  else
+    StretchNearest(job, first, last);
+}
+
+void CpuPresenter::StretchNearest(const Job& job, int first, int last) {
+  const size_t rowBytes = static_cast<size_t>(job.w) * 4;
   int lastRow = -1;
-  const uint8_t* last = nullptr;
-  for (int j = 0; j < h; ++j, out += pitch) {
-    const int row = NearestSource(j, height_, h);
+  const uint8_t* previous = nullptr;
+  uint8_t* out = job.out + static_cast<size_t>(first) * job.pitch;
+  for (int j = first; j < last; ++j, out += job.pitch) {
+    const int row = NearestSource(j, height_, job.h);
     if (row == lastRow) {
-      std::memcpy(out, last, static_cast<size_t>(w) * 4);
+      std::memcpy(out, previous, rowBytes);
       continue;
     }
     const uint32_t* from = pixels_.data() + static_cast<size_t>(row) * width_;
     auto* to = reinterpret_cast<uint32_t*>(out);
-    for (int i = 0; i < w; ++i) to[i] = from[columns_[i]];
+    for (int i = 0; i < job.w; ++i) to[i] = from[columns_[i]];
     lastRow = row;
-    last = out;
+    previous = out;
   }
 }
+
+namespace {
 
 // The weighted sum of two rows of bytes, each byte with its own weight of b
 // (0..256). Written plainly so that the compiler runs it on vector registers.
@@ -79,21 +146,24 @@ void Blend(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint16_t* wei
   }
 }
 
+// The same with one weight for the whole row.
+void Blend(uint8_t* out, const uint8_t* a, const uint8_t* b, uint32_t wb, size_t n) {
+  const uint32_t wa = 256 - wb;
+  for (size_t k = 0; k < n; ++k) out[k] = static_cast<uint8_t>((a[k] * wa + b[k] * wb + 128) >> 8);
+}
+
+}  // namespace
+
 // Each source row is stretched across once into a row of the output's width
 // (two are kept: the rows above and below the current output row), then the
 // output row is the weighted sum of the two.
-void CpuPresenter::StretchLinear(uint8_t* out, int pitch, int w, int h) {
+void CpuPresenter::StretchLinear(const Job& job, int first, int last, std::vector<uint8_t>& scratch) {
+  const int w = job.w;
   const size_t rowBytes = static_cast<size_t>(w) * 4;
-  taps_.resize(static_cast<size_t>(w));
-  columnWeights_.resize(rowBytes);
-  for (int i = 0; i < w; ++i) {
-    taps_[i] = LinearSource(i, width_, w);
-    for (int c = 0; c < 4; ++c) columnWeights_[static_cast<size_t>(i) * 4 + c] = static_cast<uint16_t>(taps_[i].weight);
-  }
-  rows_.resize(rowBytes * 4);
-  uint8_t* held[2] = {&rows_[0], &rows_[rowBytes]};
-  auto* left = reinterpret_cast<uint32_t*>(&rows_[rowBytes * 2]);
-  auto* right = reinterpret_cast<uint32_t*>(&rows_[rowBytes * 3]);
+  scratch.resize(rowBytes * 4);
+  uint8_t* held[2] = {&scratch[0], &scratch[rowBytes]};
+  auto* left = reinterpret_cast<uint32_t*>(&scratch[rowBytes * 2]);
+  auto* right = reinterpret_cast<uint32_t*>(&scratch[rowBytes * 3]);
   int heldRow[2] = {-1, -1};
   auto across = [&](int row, int slot) {
     const uint32_t* from = pixels_.data() + static_cast<size_t>(row) * width_;
@@ -117,16 +187,14 @@ void CpuPresenter::StretchLinear(uint8_t* out, int pitch, int w, int h) {
     }
     if (lower != upper && heldRow[1] != lower) across(lower, 1);
   };
-  rowWeights_.resize(rowBytes);
-  for (int j = 0; j < h; ++j, out += pitch) {
-    const Tap t = LinearSource(j, height_, h);
+  uint8_t* out = job.out + static_cast<size_t>(first) * job.pitch;
+  for (int j = first; j < last; ++j, out += job.pitch) {
+    const Tap t = LinearSource(j, height_, job.h);
     hold(t.first, t.second);
-    if (t.weight == 0) {
+    if (t.weight == 0)
       std::memcpy(out, held[0], rowBytes);
-      continue;
-    }
-    if (rowWeights_[0] != t.weight) std::fill(rowWeights_.begin(), rowWeights_.end(), static_cast<uint16_t>(t.weight));
-    Blend(out, held[0], held[1], rowWeights_.data(), rowBytes);
+    else
+      Blend(out, held[0], held[1], t.weight, rowBytes);
   }
 }
 
@@ -147,10 +215,26 @@ bool CpuPresenter::Show(SDL_Surface* dst, int x, int y, int w, int h, bool linea
     for (int j = 0; j < h; ++j)
       std::memcpy(out + static_cast<size_t>(j) * dst->pitch, pixels_.data() + static_cast<size_t>(j) * width_,
                   static_cast<size_t>(w) * 4);
-  } else if (linear) {
-    StretchLinear(out, dst->pitch, w, h);
   } else {
-    StretchNearest(out, dst->pitch, w, h);
+    // What each output column samples, for every band alike.
+    if (linear) {
+      taps_.resize(static_cast<size_t>(w));
+      columnWeights_.resize(static_cast<size_t>(w) * 4);
+      for (int i = 0; i < w; ++i) {
+        taps_[i] = LinearSource(i, width_, w);
+        for (int c = 0; c < 4; ++c) columnWeights_[static_cast<size_t>(i) * 4 + c] = static_cast<uint16_t>(taps_[i].weight);
+      }
+    } else {
+      columns_.resize(static_cast<size_t>(w));
+      for (int i = 0; i < w; ++i) columns_[i] = NearestSource(i, width_, w);
+    }
+    Job job;
+    job.out = out;
+    job.pitch = dst->pitch;
+    job.w = w;
+    job.h = h;
+    job.linear = linear;
+    Stretch(job);
   }
   if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
   lastDst_ = dst;
