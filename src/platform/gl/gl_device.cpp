@@ -59,6 +59,7 @@ struct GLTexture {
 
 struct GLMesh {
   GLuint vertexArray = 0, vertexBuffer = 0, indexBuffer = 0;
+  GLuint instancedArray = 0;  // the same buffers plus the instance stream, made on first use
   std::vector<MeshSubset> subsets;
 };
 
@@ -270,10 +271,12 @@ struct VariantKey {
   uint32_t colorOp = 0, colorArg1 = 0, colorArg2 = 0;
   uint32_t alphaOp = 0, alphaArg1 = 0, alphaArg2 = 0;
   uint32_t alphaFunc = 0;    // CompareFunc, 0 = no alpha test
+  bool instanced = false;    // meshes: each instance brings its own transform and alpha
 
   uint64_t Pack() const {
     uint64_t k = 0;
     auto put = [&k](uint64_t v, int bits) { k = (k << bits) | (v & ((1ull << bits) - 1)); };
+    put(instanced, 1);
     put(pass, 2);
     put(lights, 4);
     put(localLights, 1);
@@ -349,6 +352,16 @@ layout(location = 0) in vec4 a_position;
 layout(location = 1) in vec4 a_color;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec3 a_normal;
+#if INSTANCED
+layout(location = 4) in mat4 a_worldView;
+layout(location = 8) in mat4 a_invWorldView;
+layout(location = 12) in float a_alpha;
+#define WORLD_VIEW a_worldView
+#define INV_WORLD_VIEW a_invWorldView
+#else
+#define WORLD_VIEW u_worldView
+#define INV_WORLD_VIEW u_invWorldView
+#endif
 SHADE out vec4 v_color;
 #if SPECULAR
 SHADE out vec3 v_specular;
@@ -367,18 +380,20 @@ void main() {
                      a_position.z * 2.0 - a_position.w, a_position.w);
   v_color = a_color.bgra;
 #else
-  vec4 eye = u_worldView * vec4(a_position.xyz, 1.0);
+  vec4 eye = WORLD_VIEW * vec4(a_position.xyz, 1.0);
   gl_Position = u_projection * eye;
 #if PASS == 2
   vec4 vertexColor = a_color.bgra;
   vec3 normal = vec3(0.0);
 #else
   vec4 vertexColor = vec4(1.0);
-  vec3 normal = (vec4(a_normal, 0.0) * u_invWorldView).xyz;
+  vec3 normal = (vec4(a_normal, 0.0) * INV_WORLD_VIEW).xyz;
 #endif
 #if LIT
 #if PASS == 2
   vec4 diffuse = vertexColor;  // lit coloured vertices: the colour is the diffuse material
+#elif INSTANCED
+  vec4 diffuse = vec4(u_matDiffuse.rgb, a_alpha);
 #else
   vec4 diffuse = u_matDiffuse;
 #endif
@@ -567,6 +582,8 @@ class GLDevice final : public Device {
   MeshId CreateMesh(const std::vector<MeshVertex>& vertices, const std::vector<uint32_t>& indices,
                     const std::vector<MeshSubset>& subsets) override;
   void DrawMeshSubset(MeshId mesh, uint32_t subset) override;
+  void DrawMeshInstances(MeshId mesh, uint32_t subset, const Material& material, const MeshInstance* instances,
+                         uint32_t count) override;
   void ReleaseMesh(MeshId mesh) override;
   TextureId CreateTexture(int width, int height, const uint8_t* rgba, bool mipmaps) override;
   TextureId CreateRenderTarget(int width, int height) override;
@@ -595,6 +612,8 @@ class GLDevice final : public Device {
   VariantKey KeyFor(Pass pass, const Snapshot& s) const;
   const Program* ProgramFor(const VariantKey& key);
   void WarmPrograms();
+  void WarmInstancedTwin(const VariantKey& key);
+  void StreamInstances(GLMesh& mesh, const MeshInstance* instances, uint32_t count);
   void ApplyFixedState(const Snapshot& s);
   void ApplySampler(const Snapshot& s);
   void UpdateBlock(Pass pass, const Snapshot& s);
@@ -638,6 +657,9 @@ class GLDevice final : public Device {
   GLuint uniformBuffer_ = 0;
   GLuint screenArray_ = 0, screenBuffer_ = 0, worldArray_ = 0, worldBuffer_ = 0, emptyArray_ = 0;
   size_t screenOffset_ = 0, worldOffset_ = 0;
+  GLuint instanceBuffer_ = 0;  // per-instance transforms and alphas, streamed like the vertices
+  size_t instanceOffset_ = 0, instanceCapacity_ = 0;
+  std::vector<float> instanceData_;
   size_t uniformOffset_ = 0, uniformAlign_ = 256;
   GLuint mipProgram_ = 0;
   GLuint presentProgram_ = 0;
@@ -689,6 +711,7 @@ GLDevice::~GLDevice() {
     for (auto& [id, t] : textures_) glDeleteTextures(1, &t.name);
     for (auto& [id, m] : meshes_) {
       glDeleteVertexArrays(1, &m.vertexArray);
+      if (m.instancedArray) glDeleteVertexArrays(1, &m.instancedArray);
       glDeleteBuffers(1, &m.vertexBuffer);
       glDeleteBuffers(1, &m.indexBuffer);
     }
@@ -700,8 +723,8 @@ GLDevice::~GLDevice() {
     glDeleteTextures(1, &colorTexture_);
     const GLuint arrays[] = {screenArray_, worldArray_, emptyArray_};
     glDeleteVertexArrays(3, arrays);
-    const GLuint buffers[] = {screenBuffer_, worldBuffer_, uniformBuffer_};
-    glDeleteBuffers(3, buffers);
+    const GLuint buffers[] = {screenBuffer_, worldBuffer_, uniformBuffer_, instanceBuffer_};
+    glDeleteBuffers(4, buffers);
     const GLuint framebuffers[] = {framebuffer_, copyFramebuffer_, scratchFramebuffer_, presentFramebuffer_,
                                    readFramebuffer_};
     glDeleteFramebuffers(5, framebuffers);
@@ -850,10 +873,10 @@ const GLDevice::Program* GLDevice::ProgramFor(const VariantKey& key) {
                 "#define PASS %u\n#define LIT %d\n#define LIGHTS %u\n#define LOCAL_LIGHTS %d\n#define SPECULAR %d\n#define FOG %u\n"
                 "#define TABLE_FOG %d\n#define TEXTURED %d\n#define SHADE %s\n#define COLOR_OP %u\n"
                 "#define COLOR_ARG1 %u\n#define COLOR_ARG2 %u\n#define ALPHA_OP %u\n#define ALPHA_ARG1 %u\n"
-                "#define ALPHA_ARG2 %u\n#define ALPHA_FUNC %u\n",
+                "#define ALPHA_ARG2 %u\n#define ALPHA_FUNC %u\n#define INSTANCED %d\n",
                 key.pass, key.lights != 0, key.lights == 15 ? 0u : key.lights, key.localLights, key.specular, key.fog, key.tableFog,
                 key.textured, key.flat ? "flat" : "smooth", key.colorOp, key.colorArg1, key.colorArg2, key.alphaOp,
-                key.alphaArg1, key.alphaArg2, key.alphaFunc);
+                key.alphaArg1, key.alphaArg2, key.alphaFunc, key.instanced);
   // The warm-up at start is meant to cover every variant the game draws with.
   if (presented_) DebugOutput("a shader variant was built during a frame: " + std::to_string(packed));
   std::string log;
@@ -863,7 +886,9 @@ const GLDevice::Program* GLDevice::ProgramFor(const VariantKey& key) {
     ++errorCount_;
     DebugOutput("cannot build a shader variant: " + log);
   }
-  return &programs_.emplace(packed, p).first->second;
+  const Program* made = &programs_.emplace(packed, p).first->second;
+  WarmInstancedTwin(key);
+  return made;
 }
 
 // The variants the game draws with, built before the first frame so that no
@@ -1745,11 +1770,127 @@ void GLDevice::DrawMeshSubset(MeshId mesh, uint32_t subset) {
   ++counters_.drawCalls;
 }
 
+// Per instance: world * view, its inverse (as the uniform block holds them for
+// a single draw) and the material alpha.
+constexpr size_t kInstanceFloats = 33;
+constexpr size_t kInstanceStride = kInstanceFloats * sizeof(float);
+constexpr size_t kInstanceRingBytes = size_t{1} << 20;
+
+// Mesh variants without fog may be drawn instanced (additive glows are): their
+// instanced twins are built with them, so that warming one warms both.
+void GLDevice::WarmInstancedTwin(const VariantKey& key) {
+  if (key.pass != static_cast<uint32_t>(Pass::Mesh) || key.instanced || key.fog != 0 || key.lights == 0) return;
+  VariantKey twin = key;
+  twin.instanced = true;
+  if (programs_.count(twin.Pack()) == 0) ProgramFor(twin);
+}
+
+// Writes the instances' matrices into the instance stream and points the mesh's
+// instanced vertex array at them.
+void GLDevice::StreamInstances(GLMesh& mesh, const MeshInstance* instances, uint32_t count) {
+  const Matrix view = Multiply(transforms_[1], FlipZ());
+  instanceData_.resize(count * kInstanceFloats);
+  for (uint32_t i = 0; i < count; ++i) {
+    float* out = &instanceData_[i * kInstanceFloats];
+    const Matrix worldView = Multiply(instances[i].world, view);
+    Matrix inverse;
+    MatrixInverse(&inverse, &worldView);
+    SetMatrix(out, worldView);
+    SetMatrix(out + 16, inverse);
+    out[32] = instances[i].alpha;
+  }
+  const size_t bytes = count * kInstanceStride;
+  if (!instanceBuffer_) glGenBuffers(1, &instanceBuffer_);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  size_t offset = (instanceOffset_ + 15) / 16 * 16;
+  if (offset + bytes > instanceCapacity_) {
+    // Orphaned when full, so that no draw still reading it is waited for.
+    instanceCapacity_ = std::max({instanceCapacity_, kInstanceRingBytes, bytes});
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+    offset = 0;
+  }
+#if defined(__EMSCRIPTEN__)
+  glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), instanceData_.data());
+#else
+  void* at = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
+                              GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+  if (at) {
+    std::memcpy(at, instanceData_.data(), bytes);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+  }
+#endif
+  instanceOffset_ = offset + bytes;
+  if (!mesh.instancedArray) {
+    glGenVertexArrays(1, &mesh.instancedArray);
+    glBindVertexArray(mesh.instancedArray);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vertexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
+    const struct {
+      GLuint location;
+      GLint size;
+      size_t offset;
+    } perVertex[] = {{0, 3, offsetof(MeshVertex, x)}, {3, 3, offsetof(MeshVertex, nx)}, {2, 2, offsetof(MeshVertex, u)}};
+    for (const auto& a : perVertex) {
+      glEnableVertexAttribArray(a.location);
+      glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                            reinterpret_cast<const void*>(a.offset));
+    }
+    for (GLuint a = 4; a <= 12; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  }
+  glBindVertexArray(mesh.instancedArray);
+  for (GLuint column = 0; column < 8; ++column) {
+    glVertexAttribPointer(4 + column, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(kInstanceStride),
+                          reinterpret_cast<const void*>(offset + column * 4 * sizeof(float)));
+  }
+  glVertexAttribPointer(12, 1, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(kInstanceStride),
+                        reinterpret_cast<const void*>(offset + 32 * sizeof(float)));
+}
+
+void GLDevice::DrawMeshInstances(MeshId mesh, uint32_t subset, const Material& material,
+                                 const MeshInstance* instances, uint32_t count) {
+  auto it = meshes_.find(mesh);
+  const bool drawable = it != meshes_.end() && subset < it->second.subsets.size() &&
+                        it->second.subsets[subset].indexCount != 0;
+  if (count < 2 || !instances || !drawable || RS(want_, RenderState::Lighting) == 0) {
+    Device::DrawMeshInstances(mesh, subset, material, instances, count);
+    return;
+  }
+  MakeCurrent();
+  Flush();
+  // The block takes the material's colours; each instance brings its own
+  // transform and alpha.
+  SetMaterial(material);
+  Prepare(Pass::Mesh, want_);
+  VariantKey key = KeyFor(Pass::Mesh, want_);
+  key.instanced = true;
+  const Program* program = ProgramFor(key);
+  if (program->name != boundProgram_) glUseProgram(program->name);
+  boundProgram_ = program->name;
+  boundProgramKey_ = key.Pack();
+  StreamInstances(it->second, instances, count);
+  const MeshSubset& s = it->second.subsets[subset];
+  glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(s.indexCount), GL_UNSIGNED_INT,
+                          reinterpret_cast<const void*>(static_cast<uintptr_t>(s.firstIndex) * sizeof(uint32_t)),
+                          static_cast<GLsizei>(count));
+  ++counters_.drawCalls;
+  // What drawing them one by one leaves set.
+  Material last = material;
+  last.diffuse.a = instances[count - 1].alpha;
+  last.ambient.a = instances[count - 1].alpha;
+  SetTransform(Transform::World, instances[count - 1].world);
+  SetMaterial(last);
+}
+
 void GLDevice::ReleaseMesh(MeshId mesh) {
   auto it = meshes_.find(mesh);
   if (it == meshes_.end()) return;
   MakeCurrent();
   glDeleteVertexArrays(1, &it->second.vertexArray);
+  if (it->second.instancedArray) glDeleteVertexArrays(1, &it->second.instancedArray);
   glDeleteBuffers(1, &it->second.vertexBuffer);
   glDeleteBuffers(1, &it->second.indexBuffer);
   meshes_.erase(it);
