@@ -896,11 +896,12 @@ void GLDevice::WarmPrograms() {
 // A software rasteriser that generates code per pipeline (llvmpipe) builds it
 // on the first draw with each new combination of program, blending, depth
 // test and write, texture format and sampler: 25-250 ms each on a cold shader
-// cache, some 5 ms each on a warm one, and all of it on the frames where a
-// scene or an effect first appears. These are the combinations the game draws
-// with (on top of its baseline: modulated texture stages, the alpha test
-// passing non-zero alpha, linear filters); drawing each once into a small
-// target at start moves that cost out of play.
+// cache, 2-6 ms each on a warm one, and all of it on the frames where a scene
+// or an effect first appears. These are the combinations the game draws with
+// (on top of its baseline: modulated texture stages, the alpha test passing
+// non-zero alpha, linear filters); drawing each once into a small target at
+// start moves that cost out of play. A combination missing here still draws
+// right, it only pays for its code on its first frame.
 enum class WarmTexture : uint8_t { None, Image, Target };  // RGBA8 picture, RGB8 render target
 constexpr uint32_t kWarmLitNoLight = 15;  // lit without a light: ambient and emissive only
 
@@ -945,8 +946,8 @@ constexpr WarmDraw kWarmDraws[] = {
     {Pass::World, WarmTexture::None, 0, false, false, kSrcAlpha, kInvSrcAlpha, false, true, kWrap},
 };
 
-// On llvmpipe only: drivers that compile in hardware terms gain nothing
-// measurable. NIMBREL_GL_WARM_UP=0 or 1 turns it off or on for any driver.
+// On llvmpipe, where it was measured, only. NIMBREL_GL_WARM_UP=0 or 1 turns it
+// off or on for any driver.
 bool GLDevice::WantsPipelineWarmUp() const {
   if (const char* env = getenv("NIMBREL_GL_WARM_UP"); env && *env) return std::strcmp(env, "0") != 0;
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -969,7 +970,6 @@ void GLDevice::WarmPipelines() {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-  glViewport(0, 0, kSize, kSize);
 
   // Textures and a mesh of their own, under ids the game never gets.
   const uint32_t firstId = nextId_;
@@ -986,6 +986,8 @@ void GLDevice::WarmPipelines() {
   Vertex3D world[3];
   for (int i = 0; i < 3; ++i) world[i] = {corners[i].x, corners[i].y, corners[i].z, 0xFFFFFFFF, corners[i].u, corners[i].v};
 
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);  // making the render target bound the picture's again
+  glViewport(0, 0, kSize, kSize);
   auto set = [this](RenderState r, uint32_t v) { want_.rs[static_cast<size_t>(r)] = v; };
   auto stage = [this](TextureStageState t, uint32_t v) { want_.ts[static_cast<size_t>(t)] = v; };
   lightsDirty_ = false;
