@@ -3,7 +3,8 @@
 // target: the picture is only finished). The difference to the untargeted
 // frame is what the scaled present adds. Mesa's software rasteriser works on
 // threads of its own, so the CPU time of the whole process is given as well
-// (process_cpu_ms per frame).
+// (process_cpu_ms per frame). Each size is shown both ways: drawn by OpenGL
+// (path 0) and stretched on the CPU (path 1).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -20,7 +21,8 @@ using namespace gfx;
 void BM_GLPresent(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   std::string error;
-  auto device = CreateOffscreenGLDevice(&error, GLApi::Auto, width, height);
+  const GLPresentPath path = state.range(3) ? GLPresentPath::Cpu : GLPresentPath::OpenGL;
+  auto device = CreateOffscreenGLDevice(&error, GLApi::Auto, width, height, path);
   if (!device) {
     state.SkipWithError(("no OpenGL context: " + error).c_str());
     return;
@@ -44,15 +46,17 @@ void BM_GLPresent(benchmark::State& state) {
   state.counters["process_cpu_ms"] =
       benchmark::Counter((processCpu() - cpu0) / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_GLPresent)
-    ->ArgNames({"w", "h", "filter"})
-    ->Args({0, 0, 0})
-    ->Args({640, 480, 0})
-    ->Args({1440, 1080, static_cast<int>(PresentFilter::Smooth)})  // the same picture without bars
-    ->Args({1920, 1080, static_cast<int>(PresentFilter::Smooth)})
-    ->Args({1920, 1080, static_cast<int>(PresentFilter::SharpFit)})
-    ->Args({1920, 1080, static_cast<int>(PresentFilter::SharpInteger)})
-    ->Unit(benchmark::kMicrosecond);
+void PresentArgs(benchmark::internal::Benchmark* b) {
+  b->Args({0, 0, 0, 0});
+  for (int path : {0, 1}) {
+    b->Args({640, 480, 0, path});
+    b->Args({1440, 1080, static_cast<int>(PresentFilter::Smooth), path});  // the same picture without bars
+    b->Args({1920, 1080, static_cast<int>(PresentFilter::Smooth), path});
+    b->Args({1920, 1080, static_cast<int>(PresentFilter::SharpFit), path});
+    b->Args({1920, 1080, static_cast<int>(PresentFilter::SharpInteger), path});
+  }
+}
+BENCHMARK(BM_GLPresent)->ArgNames({"w", "h", "filter", "cpu"})->Apply(PresentArgs)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace nimbrel

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -603,6 +604,75 @@ TEST_F(GfxPixel, SpecularHighlightFollowsItsSwitch) {
   }
 }
 
+// Glowing balls (lit, textured, added on, no depth writes) overlapping at
+// several places, sizes and alphas: drawn as instances of one draw they give
+// every pixel exactly as drawn one by one, and leave the same world transform
+// and material set.
+TEST_F(GfxPixel, InstancedMeshDrawsMatchDrawsOneByOne) {
+  std::vector<MeshVertex> vertices;
+  std::vector<uint32_t> indices;
+  BuildSphere(vertices, indices);
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    vertices[i].u = static_cast<float>(i % 7) / 3;
+    vertices[i].v = static_cast<float>(i % 5) / 2;
+  }
+  const MeshId sphere = D().CreateMesh(vertices, indices, {{0, static_cast<uint32_t>(indices.size())}});
+  ASSERT_NE(sphere, 0u);
+  std::vector<uint8_t> texels(8 * 8 * 4);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>((i * 37) % 251);
+  D().SetTexture(D().CreateTexture(8, 8, texels.data(), false));
+  D().SetTextureStageState(TextureStageState::MagFilter, static_cast<uint32_t>(TextureFilter::Linear));
+  D().SetTransform(Transform::Projection, Perspective(0.7853982f, 1.0f, 100.0f));
+  D().SetRenderState(RenderState::Lighting, 1);
+  D().SetRenderState(RenderState::Ambient, 0xFFFFFFFF);
+  D().SetRenderState(RenderState::ZWriteEnable, 0);
+  D().SetRenderState(RenderState::CullMode, static_cast<uint32_t>(CullMode::None));
+  Light light;
+  light.direction = {0.3f, -0.8f, 0.5f};
+  light.diffuse = {0.9f, 0.7f, 0.5f, 1};
+  D().SetLight(0, light);
+  D().LightEnable(0, true);
+  Blend(BlendFactor::SrcAlpha, BlendFactor::One);
+  Material material;
+  material.diffuse = {0.3f, 0.5f, 0.7f, 1};
+  material.ambient = {0.3f, 0.5f, 0.7f, 1};
+  std::vector<MeshInstance> balls;
+  for (int i = 0; i < 6; ++i) {
+    Matrix scale, turn, move, world;
+    MatrixScaling(&scale, 0.5f + 0.3f * i, 0.7f + 0.1f * i, 0.6f + 0.2f * i);
+    MatrixRotationZ(&turn, 0.4f * i);
+    MatrixTranslation(&move, -1.5f + 0.6f * i, 0.3f * (i % 3) - 0.3f, 6.0f + 0.5f * i);
+    MatrixMultiply(&world, &scale, &turn);
+    MatrixMultiply(&world, &world, &move);
+    balls.push_back({world, 0.15f + 0.17f * i});
+  }
+  auto draw = [&](bool together) {
+    D().Clear(ClearTarget | ClearZBuffer, Argb(0, 40, 20, 10), 1.0f);
+    if (together) {
+      D().DrawMeshInstances(sphere, 0, material, balls.data(), static_cast<uint32_t>(balls.size()));
+    } else {
+      for (const MeshInstance& ball : balls) {
+        Material m = material;
+        m.diffuse.a = m.ambient.a = ball.alpha;
+        D().SetTransform(Transform::World, ball.world);
+        D().SetMaterial(m);
+        D().DrawMeshSubset(sphere, 0);
+      }
+    }
+    return Read();
+  };
+  const std::vector<uint8_t> oneByOne = draw(false);
+  // Something was drawn, bright enough to saturate where the balls pile up.
+  EXPECT_GT(At(320, 240).g, 60);
+  D().SetTransform(Transform::World, Matrix{});
+  const std::vector<uint8_t> together = draw(true);
+  size_t differing = 0;
+  for (size_t i = 0; i < together.size(); ++i) differing += together[i] != oneByOne[i];
+  EXPECT_EQ(differing, 0u);
+  const Matrix world = D().GetTransform(Transform::World);
+  EXPECT_EQ(std::memcmp(&world, &balls.back().world, sizeof world), 0);
+}
+
 // Quadrants red, green, blue, white and a one-pixel magenta marker; copied into
 // a 1024x512 render target and drawn back with texel-centre coordinates.
 TEST_F(GfxPixel, BackBufferCopyDrawnBackKeepsOrientation) {
@@ -692,6 +762,10 @@ TEST(GfxWarmUp, LeavesStatesIdsAndPictureAsWithout) {
     for (size_t i = 0; i < kRenderStateCount; ++i) run.seen.push_back(d.GetRenderState(static_cast<RenderState>(i)));
     for (size_t i = 0; i < kTextureStageStateCount; ++i)
       run.seen.push_back(d.GetTextureStageState(static_cast<TextureStageState>(i)));
+    const Matrix world = d.GetTransform(Transform::World);
+    uint32_t bits[16];
+    std::memcpy(bits, &world.m[0][0], sizeof bits);
+    run.seen.insert(run.seen.end(), bits, bits + 16);
     auto quad = [&d](float x, float y, float w, float h, Color c) {
       const Vertex2D v[4] = {{x, y, 0.5f, 1, c, 0, 0}, {x + w, y, 0.5f, 1, c, 1, 0},
                              {x, y + h, 0.5f, 1, c, 0, 1}, {x + w, y + h, 0.5f, 1, c, 1, 1}};

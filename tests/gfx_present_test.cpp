@@ -2,13 +2,19 @@
 // and bars, the internal scales, and the frame counters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <SDL.h>
+
+#include "platform/gl/cpu_present.h"
 #include "platform/gl/gl_device.h"
 
 namespace nimbrel {
@@ -30,9 +36,16 @@ constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
 
 // A 640x480 picture of one-pixel red and blue checks drawn at an internal
 // scale, presented into a target of the given size with the given filter.
-bool PresentChecker(PresentFilter filter, int scale, int w, int h, Picture* out, std::string* error) {
-  auto device = CreateOffscreenGLDevice(error, GLApi::Auto, w, h);
+bool PresentChecker(PresentFilter filter, int scale, int w, int h, GLPresentPath path, Picture* out,
+                    std::string* error, bool varied = false, Picture* drawn = nullptr) {
+  auto device = CreateOffscreenGLDevice(error, GLApi::Auto, w, h, path);
   if (!device) return false;
+  GLPresentPath used = GLPresentPath::Auto;
+  EXPECT_TRUE(GLDevicePresentPath(*device, &used));
+  if (used != path) {
+    *error = "this context cannot show the picture that way";
+    return false;
+  }
   PresentSettings s;
   s.filter = filter;
   s.internalScale = scale;
@@ -46,6 +59,11 @@ bool PresentChecker(PresentFilter filter, int scale, int w, int h, Picture* out,
       p[0] = red ? 255 : 0;
       p[2] = red ? 0 : 255;
       p[3] = 255;
+      if (varied) {  // smooth gradients with a few hard edges
+        p[0] = static_cast<uint8_t>(x * 255 / 639);
+        p[1] = static_cast<uint8_t>((x / 40 + y / 40) % 2 ? 200 : 30);
+        p[2] = static_cast<uint8_t>(y * 255 / 479);
+      }
     }
   const TextureId tex = device->CreateTexture(640, 480, checker.data(), false);
   device->SetRenderState(RenderState::ZEnable, 0);
@@ -62,6 +80,7 @@ bool PresentChecker(PresentFilter filter, int scale, int w, int h, Picture* out,
   device->EndScene();
   EXPECT_TRUE(device->Present());
   EXPECT_TRUE(ReadPresentTarget(*device, out->rgba, out->width, out->height));
+  if (drawn) device->ReadPicture(drawn->rgba, drawn->width, drawn->height);
   EXPECT_EQ(GLDeviceErrorCount(*device), 0u);
   return true;
 }
@@ -89,11 +108,12 @@ TEST(PresentPixel, EachFilterScalesAndLetterboxesAsItSays) {
       {"sharp fit 1000x750, drawn at 4x", PresentFilter::SharpFit, 4, 1000, 750, {0, 0, 1000, 750}, false},
       {"smooth 1000x750, drawn at 2x", PresentFilter::Smooth, 2, 1000, 750, {0, 0, 1000, 750}, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const Case& c : cases)
+    for (GLPresentPath path : {GLPresentPath::OpenGL, GLPresentPath::Cpu}) {
+    SCOPED_TRACE(std::string(c.name) + (path == GLPresentPath::Cpu ? ", through the CPU" : ", by OpenGL"));
     Picture p;
     std::string error;
-    if (!PresentChecker(c.filter, c.scale, c.w, c.h, &p, &error)) GTEST_SKIP() << "no OpenGL context: " << error;
+    if (!PresentChecker(c.filter, c.scale, c.w, c.h, path, &p, &error)) GTEST_SKIP() << "no OpenGL context: " << error;
     ASSERT_EQ(p.width, c.w);
     ASSERT_EQ(p.height, c.h);
     const PresentRect r = PresentRectFor(c.filter, c.w, c.h);
@@ -129,6 +149,111 @@ TEST(PresentPixel, EachFilterScalesAndLetterboxesAsItSays) {
               }
         }
     }
+  }
+}
+
+// Both ways of showing the picture put the same pixels in the same places.
+// Sharp: each pixel of either is the drawn pixel under its centre or, where
+// the centre falls exactly on an edge between two (OpenGL's float coordinates
+// round either way), the one before. Smooth: within a step of rounding.
+TEST(PresentPixel, TheCpuShowsWhatOpenGLShows) {
+  struct Case {
+    const char* name;
+    PresentFilter filter;
+    int scale, w, h;
+  } cases[] = {
+      {"smooth 1920x1080", PresentFilter::Smooth, 1, 1920, 1080},
+      {"smooth 1000x750, drawn at 2x", PresentFilter::Smooth, 2, 1000, 750},
+      {"smooth 640x480", PresentFilter::Smooth, 1, 640, 480},
+      {"sharp fit 1920x1080", PresentFilter::SharpFit, 1, 1920, 1080},
+      {"sharp fit 500x375, drawn at 3x", PresentFilter::SharpFit, 3, 500, 375},
+      {"sharp fit 1000x750, drawn at 2x", PresentFilter::SharpFit, 2, 1000, 750},
+      {"integer 1920x1080", PresentFilter::SharpInteger, 1, 1920, 1080},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Picture gl, cpu, drawn;
+    std::string error;
+    if (!PresentChecker(c.filter, c.scale, c.w, c.h, GLPresentPath::OpenGL, &gl, &error, true, &drawn) ||
+        !PresentChecker(c.filter, c.scale, c.w, c.h, GLPresentPath::Cpu, &cpu, &error, true))
+      GTEST_SKIP() << error;
+    ASSERT_EQ(gl.rgba.size(), cpu.rgba.size());
+    size_t off = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const uint32_t want = cpu.Pixel(x, y);
+        bool same;
+        if (c.filter == PresentFilter::Smooth) {
+          const uint32_t got = gl.Pixel(x, y);
+          same = true;
+          for (int shift : {0, 8, 16}) same = same && std::abs(int(want >> shift & 255) - int(got >> shift & 255)) <= 1;
+        } else {
+          const PresentRect r = PresentRectFor(c.filter, c.w, c.h);
+          if (x < r.x || y < r.y || x >= r.x + r.width || y >= r.y + r.height) {
+            same = want == 0 && gl.Pixel(x, y) == 0;
+          } else {
+            // The drawn pixels a centre may take, one way or the other.
+            auto under = [](int i, int from, int to, int* first) {
+              const int64_t n = (2 * int64_t(i) + 1) * from, d = 2 * int64_t(to);
+              *first = int(n / d) - (n % d == 0 && n > 0 ? 1 : 0);
+              return int(n / d);
+            };
+            int x0, y0;
+            const int x1 = under(x - r.x, drawn.width, r.width, &x0), y1 = under(y - r.y, drawn.height, r.height, &y0);
+            auto shownBy = [&](uint32_t shown) {
+              for (int sy : {y0, y1})
+                for (int sx : {x0, x1})
+                  if (drawn.Pixel(sx, sy) == shown) return true;
+              return false;
+            };
+            same = shownBy(want) && shownBy(gl.Pixel(x, y));
+          }
+        }
+        if (!same && off++ == 0) ADD_FAILURE() << "first difference at " << x << "," << y;
+      }
+    EXPECT_EQ(off, 0u);
+  }
+}
+
+// The stretch shared out in bands between threads gives the same pixels as one
+// thread alone, at sizes whose bands start on every kind of row (between two
+// source rows, on one, on the first and the last); the bars are cleared when
+// the rectangle moves and are left alone when it does not.
+TEST(PresentPixel, TheStretchInBandsIsTheStretchInOne) {
+  struct Case {
+    int w, h;  // the surface; the picture goes in its letterbox
+    bool linear;
+  } cases[] = {{1920, 1080, true}, {1920, 1080, false}, {1001, 733, true}, {1001, 733, false}, {300, 200, true},
+               {640, 480, true}, {2560, 1920, false}};
+  std::vector<uint32_t> picture(640 * 480);
+  uint32_t seed = 12345;
+  for (uint32_t& p : picture) p = (seed = seed * 1103515245u + 12345u) >> 8 | 0xFF000000u;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.linear ? " linear" : " nearest"));
+    const PresentRect r = LetterboxRect(c.w, c.h);
+    std::vector<uint32_t> shown[2];
+    for (int helpers : {0, 3}) {
+      CpuPresenter presenter(helpers);
+      std::copy(picture.begin(), picture.end(), presenter.Picture(640, 480));
+      SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, c.w, c.h, 32, SDL_PIXELFORMAT_RGB888);
+      ASSERT_NE(s, nullptr);
+      SDL_FillRect(s, nullptr, 0x123456);
+      ASSERT_TRUE(presenter.Show(s, r.x, r.y, r.width, r.height, c.linear));
+      // Paint the bars: a second frame at the same place keeps them as they are.
+      const SDL_Rect corner{0, 0, 1, 1};
+      SDL_FillRect(s, &corner, 0x00FF00);
+      ASSERT_TRUE(presenter.Show(s, r.x, r.y, r.width, r.height, c.linear));
+      auto& out = shown[helpers ? 1 : 0];
+      for (int y = 0; y < c.h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        out.insert(out.end(), row, row + c.w);
+      }
+      const bool barred = r.width != c.w || r.height != c.h;
+      EXPECT_EQ(out[0] & 0xFFFFFF, barred ? 0x00FF00u : out[0] & 0xFFFFFF);
+      if (barred) EXPECT_EQ(out.back() & 0xFFFFFF, 0u);
+      SDL_FreeSurface(s);
+    }
+    EXPECT_TRUE(shown[0] == shown[1]);
   }
 }
 

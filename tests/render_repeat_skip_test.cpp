@@ -94,6 +94,39 @@ TEST_F(RepeatSkipTest, ChangesOutsideTheCallsMakeTheNextFrameShowAgain) {
   }
 }
 
+// Instanced mesh draws: their instances are part of the frame (one alpha more
+// makes it new), they reach the real device whole, and the device answers with
+// the world transform and material they leave.
+TEST_F(RepeatSkipTest, InstancedDrawsCountWithTheirInstances) {
+  const MeshId mesh = device_->CreateMesh({{0, 0, 0, 0, 0, 1, 0, 0}, {1, 0, 0, 0, 0, 1, 1, 0}, {0, 1, 0, 0, 0, 1, 0, 1}},
+                                          {0, 1, 2}, {{0, 3}});
+  Material material;
+  material.diffuse = {0.5f, 0.25f, 1, 1};
+  std::vector<MeshInstance> balls(3);
+  for (size_t i = 0; i < balls.size(); ++i) {
+    MatrixTranslation(&balls[i].world, static_cast<float>(i), 0, 5);
+    balls[i].alpha = 0.25f;
+  }
+  auto frame = [&] {
+    Draw(0xFF102030, [&] { device_->DrawMeshInstances(mesh, 0, material, balls.data(), 3); });
+  };
+  frame();
+  frame();
+  const size_t draws = real_->Draws().size();
+  frame();
+  EXPECT_EQ(real_->Draws().size(), draws);  // skipped
+  balls[1].alpha = 0.5f;
+  frame();
+  ASSERT_EQ(real_->Draws().size(), draws + 4);
+  const RecordedDraw& middle = real_->Draws()[draws + 2];
+  EXPECT_EQ(middle.kind, DrawKind::MeshSubset);
+  EXPECT_EQ(middle.material.diffuse.a, 0.5f);
+  EXPECT_EQ(middle.material.diffuse.b, 1.0f);
+  EXPECT_EQ(middle.world.m[3][0], 1.0f);
+  EXPECT_EQ(device_->LastFrame().counters.drawCalls, 2u);
+  EXPECT_EQ(device_->GetTransform(Transform::World).m[3][0], 2.0f);
+}
+
 TEST_F(RepeatSkipTest, TheStatesAFrameStartsFromAndAMissingClearCountToo) {
   // The same calls after a frame that left another texture bound draw differently.
   Draw(0xFF445566, [&] { device_->SetTexture(0); });

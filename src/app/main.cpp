@@ -29,10 +29,12 @@ namespace {
 
 constexpr const char* kWindowTitle = "Nimbrel -ミルネア-";
 
-// The renderer the command line asked for, if it did.
+// The renderer the command line asked for, if it did, and how the picture
+// reaches the window.
 struct RendererChoice {
   bool given = false;
   Renderer renderer = Renderer::Auto;
+  GLPresentPath present = GLPresentPath::Auto;
 };
 
 class GameHost : public ShellHost {
@@ -48,7 +50,8 @@ class GameHost : public ShellHost {
     // The command line's renderer wins over the options file's.
     const Renderer r = renderer.given ? renderer.renderer : options.renderer;
     std::unique_ptr<gfx::Device> real = CreateGLDevice(
-        window.handle(), error, r == Renderer::Gl ? GLApi::Desktop : r == Renderer::Gles ? GLApi::ES : GLApi::Auto);
+        window.handle(), error, r == Renderer::Gl ? GLApi::Desktop : r == Renderer::Gles ? GLApi::ES : GLApi::Auto,
+        renderer.present);
     if (!real) return false;
     // Frames that would show the picture already on screen are left out.
     device = std::make_unique<RepeatSkipDevice>(std::move(real));
@@ -77,6 +80,14 @@ void AddGameOptions(CommandLineTable& table, std::string* replayFile, RendererCh
                      if (!ParseRenderer(v, choice->renderer))
                        return *error = "--renderer: expected auto, gl or gles, got " + v, false;
                      choice->given = true;
+                     return true;
+                   }});
+  table.push_back({"--present", "auto|gl|cpu",
+                   "how the picture reaches the window: OpenGL, or through the CPU (software OpenGL on X11); auto "
+                   "takes the cheaper for the driver",
+                   [choice](const std::string& v, std::string* error) {
+                     if (!ParsePresentPath(v, &choice->present))
+                       return *error = "--present: expected auto, gl or cpu, got " + v, false;
                      return true;
                    }});
   table.push_back({"--replay", "FILE", "watch a saved replay", [replayFile](const std::string& v, std::string* error) {

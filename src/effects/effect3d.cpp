@@ -7,6 +7,7 @@
 #include "effects/scene_link.h"
 #include "render/device.h"
 #include "render/model.h"
+#include "render/texture.h"
 
 namespace nimbrel {
 
@@ -507,6 +508,67 @@ bool DrawEffect3D(Effect3D* instance, int32_t pass) {
   device->SetRenderState(gfx::RenderState::CullMode, static_cast<uint32_t>(gfx::CullMode::CounterClockwise));
   device->SetRenderState(gfx::RenderState::ZEnable, 1);
   return true;
+}
+
+void DrawEffects3D(int32_t pass) {
+  gfx::Device* device = GetDevice();
+  if (device == nullptr) return;
+  // Glow draws (additive, no depth writes, no fog) add up the same in any order,
+  // so those of one mesh can go to the device together. Drawn one by one, the
+  // first draw takes the lighting as it comes and every later one has it on.
+  bool gather = pass == 1 && device->GetRenderState(gfx::RenderState::Lighting) == 1;
+  for (const Effect3D& e : effects3D) {
+    if (gather && e.script != -1 && CurrentStep(e).materialMode != ModelDrawGlow) gather = false;
+  }
+  if (!gather) {
+    for (Effect3D& e : effects3D) {
+      if (e.script != -1) DrawEffect3D(&e, pass);
+    }
+    return;
+  }
+  // Instances by mesh and depth test, each list in slot order.
+  static std::vector<gfx::MeshInstance> placements[kEffectMeshSlots][2];
+  const Effect3D* last = nullptr;
+  float lastAlpha[kEffectMeshSlots] = {};
+  for (const Effect3D& e : effects3D) {
+    if (e.script == -1 || e.mesh < 0 || e.mesh >= kEffectMeshSlots || effectMeshes[e.mesh] == nullptr) continue;
+    const bool depthTest = (CurrentStep(e).stepFlags & Step3DNoDepthTest) == 0;
+    placements[e.mesh][depthTest].push_back({e.world, e.alpha});
+    lastAlpha[e.mesh] = e.alpha;
+    last = &e;
+  }
+  if (last == nullptr) return;
+  for (int mesh = 0; mesh < kEffectMeshSlots; ++mesh) {
+    Model* model = effectMeshes[mesh];
+    for (int depthTest = 0; depthTest < 2; ++depthTest) {
+      std::vector<gfx::MeshInstance>& list = placements[mesh][depthTest];
+      if (list.empty()) continue;
+      device->SetRenderState(gfx::RenderState::ZWriteEnable, 0);
+      device->SetRenderState(gfx::RenderState::ZEnable, depthTest);
+      device->SetRenderState(gfx::RenderState::CullMode, static_cast<uint32_t>(gfx::CullMode::None));
+      DrawModelGlows(model, list.data(), static_cast<uint32_t>(list.size()));
+      device->SetRenderState(gfx::RenderState::CullMode, static_cast<uint32_t>(gfx::CullMode::CounterClockwise));
+      device->SetRenderState(gfx::RenderState::ZEnable, 1);
+    }
+  }
+  // Left as drawing them one by one leaves them: each material's alpha that of
+  // the last instance of its mesh, and the last instance's world, material and
+  // texture set.
+  for (int mesh = 0; mesh < kEffectMeshSlots; ++mesh) {
+    if (placements[mesh][0].empty() && placements[mesh][1].empty()) continue;
+    for (gfx::Material& m : effectMeshes[mesh]->materials) {
+      m.diffuse.a = lastAlpha[mesh];
+      m.ambient.a = lastAlpha[mesh];
+    }
+    placements[mesh][0].clear();
+    placements[mesh][1].clear();
+  }
+  const Model* model = effectMeshes[last->mesh];
+  device->SetTransform(gfx::Transform::World, last->world);
+  if (model->materialCount > 0) {
+    device->SetMaterial(model->materials[model->materialCount - 1]);
+    BindTexture(model->textures[model->materialCount - 1]);
+  }
 }
 
 namespace {

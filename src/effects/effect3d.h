@@ -120,6 +120,9 @@ Effect3D* SpawnEffect3DFramed(int32_t count, int32_t script, int32_t mesh, const
 void UpdateEffects3D();
 // Draws one instance in pass 0, 1 or 2 of the effect draw; true when it was drawn.
 bool DrawEffect3D(Effect3D* instance, int32_t pass);
+// Draws every live instance in one pass of the effect draw: the same picture as
+// DrawEffect3D for each in slot order.
+void DrawEffects3D(int32_t pass);
 
 // The heroine's current animation id, read by EndOnStampChange steps. The player
 // code installs its reader; until then the id reads 0.

@@ -194,6 +194,12 @@ struct Material {
   float power = 0.0f;
 };
 
+// One placement of a mesh among several drawn with one material.
+struct MeshInstance {
+  Matrix world;
+  float alpha;  // the material's diffuse and ambient alpha for this placement
+};
+
 enum class LightType : uint32_t { Point = 1, Spot, Directional };
 
 struct Light {
@@ -266,6 +272,21 @@ class Device {
   virtual MeshId CreateMesh(const std::vector<MeshVertex>& vertices, const std::vector<uint32_t>& indices,
                             const std::vector<MeshSubset>& subsets) = 0;
   virtual void DrawMeshSubset(MeshId mesh, uint32_t subset) = 0;
+  // One subset drawn once per instance, in order, with `material` under each
+  // instance's alpha and with its world transform: the same picture and the same
+  // states afterwards as setting those two and drawing the subset for each in
+  // turn, which is what a device without a faster way does.
+  virtual void DrawMeshInstances(MeshId mesh, uint32_t subset, const Material& material,
+                                 const MeshInstance* instances, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+      Material m = material;
+      m.diffuse.a = instances[i].alpha;
+      m.ambient.a = instances[i].alpha;
+      SetTransform(Transform::World, instances[i].world);
+      SetMaterial(m);
+      DrawMeshSubset(mesh, subset);
+    }
+  }
   virtual void ReleaseMesh(MeshId mesh) = 0;
 
   // Textures. Pixels are RGBA8, row 0 at the top. A texture with mipmaps gets its

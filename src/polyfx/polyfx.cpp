@@ -113,9 +113,7 @@ void DrawEffects(int32_t pass) {
   gfx::Device* device = GetDevice();
   if (device == nullptr) return;
   device->SetRenderState(RenderState::FogEnable, 0);
-  for (Effect3D& e : effects3D) {
-    if (e.script != -1) DrawEffect3D(&e, pass);
-  }
+  DrawEffects3D(pass);
   device->SetRenderState(RenderState::Lighting, 0);
   device->SetRenderState(RenderState::FogEnable, 0);
   device->SetRenderState(RenderState::CullMode, static_cast<uint32_t>(gfx::CullMode::None));

@@ -274,6 +274,28 @@ void DrawModel(Model* model, int32_t mode, float alpha) {
   }
 }
 
+void DrawModelGlows(Model* model, const gfx::MeshInstance* placements, uint32_t count) {
+  gfx::Device* device = GetDevice();
+  if (model == nullptr || device == nullptr || count == 0) return;
+  for (uint32_t i = 0; i < model->materialCount; ++i) {
+    const uint32_t savedAmbient = device->GetRenderState(RenderState::Ambient);
+    SetBlend(device, BlendFactor::SrcAlpha, BlendFactor::One);
+    device->SetRenderState(RenderState::Ambient, 0xFFFFFFFF);
+    device->SetRenderState(RenderState::ZWriteEnable, 0);
+    device->SetRenderState(RenderState::FogEnable, 0);
+    BindTexture(model->textures[i]);
+    device->DrawMeshInstances(model->mesh, i, model->materials[i], placements, count);
+    // The alpha stays in the material, as the last placement's draw left it.
+    model->materials[i].diffuse.a = placements[count - 1].alpha;
+    model->materials[i].ambient.a = placements[count - 1].alpha;
+    device->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    device->SetRenderState(RenderState::ZWriteEnable, 1);
+    device->SetRenderState(RenderState::FogEnable, 1);
+    device->SetRenderState(RenderState::Lighting, 1);
+    device->SetRenderState(RenderState::Ambient, savedAmbient);
+  }
+}
+
 int32_t RayHitModel(const Model* model, Vec3* out, const Vec3* origin, const Vec3* direction, float* distance) {
   if (model == nullptr || out == nullptr || origin == nullptr || direction == nullptr || distance == nullptr) return 0;
   // The vector operations are spelled out (same operations, same order as the

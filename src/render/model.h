@@ -67,6 +67,12 @@ void SetModelScale(Model* model, float x, float y, float z);
 void UpdateModelMatrix(Model* model);
 // alpha -1 keeps the alpha stored by an earlier draw in the modes that honour it.
 void DrawModel(Model* model, int32_t mode, float alpha);
+// DrawModel in glow mode for each placement in turn (world and alpha; alpha
+// never -1), subset by subset: every subset of every placement is drawn as
+// DrawModel draws it, but a subset's draws go to the device together, so the
+// order of the draws changes. That leaves the picture as it was only because
+// glow draws add up the same in any order. The model's world is not touched.
+void DrawModelGlows(Model* model, const gfx::MeshInstance* placements, uint32_t count);
 // Nearest front-facing triangle hit within *distance of origin along direction, in
 // the mesh's own coordinates. *distance becomes the hit's ray parameter (1,000,000
 // without a hit).

@@ -43,6 +43,10 @@ struct ClearCall {
 struct DrawCall {
   uint32_t type, count;
 };
+struct InstancesCall {
+  uint32_t mesh, subset, count;
+  Material material;
+};
 
 template <typename T>
 T Read(const uint8_t* p) {
@@ -65,7 +69,7 @@ void Put(std::vector<std::pair<K, V>>& list, K key, const V& value) {
 
 enum class RepeatSkipDevice::Op : uint32_t {
   StartState, BeginScene, EndScene, Clear, RenderState, StageState, Texture, Transform, Light, LightEnable,
-  Material, Draw2D, Draw3D, DrawMesh
+  Material, Draw2D, Draw3D, DrawMesh, DrawInstances
 };
 
 RepeatSkipDevice::RepeatSkipDevice(std::unique_ptr<Device> inner) : inner_(std::move(inner)) {
@@ -187,7 +191,8 @@ void RepeatSkipDevice::Count(Op op) {
     case Op::Clear: break;
     case Op::Draw2D:
     case Op::Draw3D:
-    case Op::DrawMesh: ++counters_.drawCalls; break;
+    case Op::DrawMesh:
+    case Op::DrawInstances: ++counters_.drawCalls; break;
     default: ++counters_.stateChanges; break;
   }
 }
@@ -250,6 +255,13 @@ void RepeatSkipDevice::Forward(const uint8_t* p, Op op) {
     case Op::DrawMesh: {
       const auto d = Read<DrawCall>(p);
       inner_->DrawMeshSubset(d.type, d.count);
+      break;
+    }
+    case Op::DrawInstances: {
+      const auto d = Read<InstancesCall>(p);
+      std::vector<MeshInstance> instances(d.count);
+      std::memcpy(instances.data(), p + sizeof d, d.count * sizeof(MeshInstance));
+      inner_->DrawMeshInstances(d.mesh, d.subset, d.material, instances.data(), d.count);
       break;
     }
   }
@@ -424,6 +436,22 @@ void RepeatSkipDevice::DrawMeshSubset(MeshId mesh, uint32_t subset) {
   if (Record(Op::DrawMesh, &d, sizeof d)) {
     Count(Op::DrawMesh);
     inner_->DrawMeshSubset(mesh, subset);
+  }
+}
+
+void RepeatSkipDevice::DrawMeshInstances(MeshId mesh, uint32_t subset, const Material& material,
+                                         const MeshInstance* instances, uint32_t count) {
+  if (count == 0 || !instances) return;
+  drewBeforeClear_ = true;
+  // The states drawing them one by one would leave.
+  transforms_[static_cast<uint32_t>(Transform::World)] = instances[count - 1].world;
+  material_ = material;
+  material_.diffuse.a = instances[count - 1].alpha;
+  material_.ambient.a = instances[count - 1].alpha;
+  InstancesCall d{mesh, subset, count, material};
+  if (Record(Op::DrawInstances, &d, sizeof d, instances, count * sizeof(MeshInstance))) {
+    Count(Op::DrawInstances);
+    inner_->DrawMeshInstances(mesh, subset, material, instances, count);
   }
 }
 

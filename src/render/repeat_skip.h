@@ -72,6 +72,8 @@ class RepeatSkipDevice final : public gfx::Device {
   gfx::MeshId CreateMesh(const std::vector<gfx::MeshVertex>& vertices, const std::vector<uint32_t>& indices,
                          const std::vector<gfx::MeshSubset>& subsets) override;
   void DrawMeshSubset(gfx::MeshId mesh, uint32_t subset) override;
+  void DrawMeshInstances(gfx::MeshId mesh, uint32_t subset, const gfx::Material& material,
+                         const gfx::MeshInstance* instances, uint32_t count) override;
   void ReleaseMesh(gfx::MeshId mesh) override;
   gfx::TextureId CreateTexture(int width, int height, const uint8_t* rgba, bool mipmaps) override;
   gfx::TextureId CreateRenderTarget(int width, int height) override;

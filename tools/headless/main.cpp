@@ -65,6 +65,7 @@ struct Options {
   std::string frameTimesFile;
   enum class Video { Gl, Gles, Null } video = Video::Gl;
   int windowWidth = 0, windowHeight = 0;  // --window: the offscreen present target (0: none)
+  GLPresentPath present = GLPresentPath::Auto;  // --present
   int32_t drawBeforeShots = -1;  // -1: every frame is drawn
   uint32_t minimiseFrom = 0, minimiseFrames = 0;
   bool drawEveryFrame = false;
@@ -169,6 +170,12 @@ void AddHeadlessOptions(CommandLineTable& table, Options* o) {
                        return *error = "--window: expected WIDTHxHEIGHT (1..8192 each), got " + size, false;
                      o->windowWidth = static_cast<int>(w);
                      o->windowHeight = static_cast<int>(h);
+                     return true;
+                   }});
+  table.push_back({"--present", "auto|gl|cpu", "how the picture reaches the --window target: OpenGL or the CPU",
+                   [o](const std::string& v, std::string* error) {
+                     if (!ParsePresentPath(v, &o->present))
+                       return *error = "--present: expected auto, gl or cpu, got " + v, false;
                      return true;
                    }});
   table.push_back({"--draw-before-shots", "N", "draw only the N frames before each saved picture",
@@ -324,7 +331,7 @@ class HeadlessHost : public ShellHost {
     std::unique_ptr<gfx::Device> real;
     if (options_.video != Options::Video::Null) {
       real = CreateOffscreenGLDevice(error, options_.video == Options::Video::Gl ? GLApi::Desktop : GLApi::ES,
-                                     options_.windowWidth, options_.windowHeight);
+                                     options_.windowWidth, options_.windowHeight, options_.present);
     } else {
       auto recording = std::make_unique<RecordingDevice>();
       // Long runs would log every draw; only the state is wanted.
@@ -633,7 +640,14 @@ int Run(int argc, char** argv) {
   std::string video;
   GLContextInfo context;
   if (host.gl && GLDeviceContext(*host.gl, &context)) {
-    video = JsonObject().String("api", context.api).String("profile", context.profile).String("version", context.version).Close();
+    GLPresentPath path = GLPresentPath::OpenGL;
+    GLDevicePresentPath(*host.gl, &path);
+    video = JsonObject()
+                .String("api", context.api)
+                .String("profile", context.profile)
+                .String("version", context.version)
+                .String("present", PresentPathName(path))
+                .Close();
   }
   std::string state = StateJson(frames, video);
 

@@ -48,6 +48,12 @@ class ShotWindowDevice final : public gfx::Device {
   void DrawMeshSubset(gfx::MeshId m, uint32_t s) override {
     if (drawing_) inner_->DrawMeshSubset(m, s);
   }
+  void DrawMeshInstances(gfx::MeshId m, uint32_t s, const gfx::Material& material, const gfx::MeshInstance* i,
+                         uint32_t n) override {
+    // Not drawing, the one-by-one form still hands the states on.
+    if (drawing_) inner_->DrawMeshInstances(m, s, material, i, n);
+    else gfx::Device::DrawMeshInstances(m, s, material, i, n);
+  }
   void ReleaseMesh(gfx::MeshId m) override { inner_->ReleaseMesh(m); }
   gfx::TextureId CreateTexture(int w, int h, const uint8_t* rgba, bool mips) override {
     return inner_->CreateTexture(w, h, rgba, mips);

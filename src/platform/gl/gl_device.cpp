@@ -31,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gl/cpu_present.h"
 #include "platform/gl/gl_api.h"
 #include "platform/platform.h"
 
@@ -58,6 +59,7 @@ struct GLTexture {
 
 struct GLMesh {
   GLuint vertexArray = 0, vertexBuffer = 0, indexBuffer = 0;
+  GLuint instancedArray = 0;  // the same buffers plus the instance stream, made on first use
   std::vector<MeshSubset> subsets;
 };
 
@@ -269,10 +271,12 @@ struct VariantKey {
   uint32_t colorOp = 0, colorArg1 = 0, colorArg2 = 0;
   uint32_t alphaOp = 0, alphaArg1 = 0, alphaArg2 = 0;
   uint32_t alphaFunc = 0;    // CompareFunc, 0 = no alpha test
+  bool instanced = false;    // meshes: each instance brings its own transform and alpha
 
   uint64_t Pack() const {
     uint64_t k = 0;
     auto put = [&k](uint64_t v, int bits) { k = (k << bits) | (v & ((1ull << bits) - 1)); };
+    put(instanced, 1);
     put(pass, 2);
     put(lights, 4);
     put(localLights, 1);
@@ -348,6 +352,16 @@ layout(location = 0) in vec4 a_position;
 layout(location = 1) in vec4 a_color;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec3 a_normal;
+#if INSTANCED
+layout(location = 4) in mat4 a_worldView;
+layout(location = 8) in mat4 a_invWorldView;
+layout(location = 12) in float a_alpha;
+#define WORLD_VIEW a_worldView
+#define INV_WORLD_VIEW a_invWorldView
+#else
+#define WORLD_VIEW u_worldView
+#define INV_WORLD_VIEW u_invWorldView
+#endif
 SHADE out vec4 v_color;
 #if SPECULAR
 SHADE out vec3 v_specular;
@@ -366,18 +380,20 @@ void main() {
                      a_position.z * 2.0 - a_position.w, a_position.w);
   v_color = a_color.bgra;
 #else
-  vec4 eye = u_worldView * vec4(a_position.xyz, 1.0);
+  vec4 eye = WORLD_VIEW * vec4(a_position.xyz, 1.0);
   gl_Position = u_projection * eye;
 #if PASS == 2
   vec4 vertexColor = a_color.bgra;
   vec3 normal = vec3(0.0);
 #else
   vec4 vertexColor = vec4(1.0);
-  vec3 normal = (vec4(a_normal, 0.0) * u_invWorldView).xyz;
+  vec3 normal = (vec4(a_normal, 0.0) * INV_WORLD_VIEW).xyz;
 #endif
 #if LIT
 #if PASS == 2
   vec4 diffuse = vertexColor;  // lit coloured vertices: the colour is the diffuse material
+#elif INSTANCED
+  vec4 diffuse = vec4(u_matDiffuse.rgb, a_alpha);
 #else
   vec4 diffuse = u_matDiffuse;
 #endif
@@ -536,7 +552,8 @@ class GLDevice final : public Device {
   GLDevice(SDL_Window* window, bool ownsWindow) : window_(window), ownsWindow_(ownsWindow) {}
   ~GLDevice() override;
 
-  bool Init(GLApi api, int presentWidth, int presentHeight, std::string* error);
+  bool Init(GLApi api, int presentWidth, int presentHeight, GLPresentPath path, std::string* error);
+  GLPresentPath PresentPath() const { return cpuPresent_ ? GLPresentPath::Cpu : GLPresentPath::OpenGL; }
   uint32_t ErrorCount() const { return errorCount_; }
   const GLContextInfo& Context() const { return context_info_; }
   bool ReadPresent(std::vector<uint8_t>& rgba, int& width, int& height);
@@ -565,6 +582,8 @@ class GLDevice final : public Device {
   MeshId CreateMesh(const std::vector<MeshVertex>& vertices, const std::vector<uint32_t>& indices,
                     const std::vector<MeshSubset>& subsets) override;
   void DrawMeshSubset(MeshId mesh, uint32_t subset) override;
+  void DrawMeshInstances(MeshId mesh, uint32_t subset, const Material& material, const MeshInstance* instances,
+                         uint32_t count) override;
   void ReleaseMesh(MeshId mesh) override;
   TextureId CreateTexture(int width, int height, const uint8_t* rgba, bool mipmaps) override;
   TextureId CreateRenderTarget(int width, int height) override;
@@ -593,8 +612,10 @@ class GLDevice final : public Device {
   VariantKey KeyFor(Pass pass, const Snapshot& s) const;
   const Program* ProgramFor(const VariantKey& key);
   void WarmPrograms();
+  void WarmInstancedTwin(const VariantKey& key);
   bool WantsPipelineWarmUp() const;
   void WarmPipelines();
+  void StreamInstances(GLMesh& mesh, const MeshInstance* instances, uint32_t count);
   void ApplyFixedState(const Snapshot& s);
   void ApplySampler(const Snapshot& s);
   void UpdateBlock(Pass pass, const Snapshot& s);
@@ -609,6 +630,8 @@ class GLDevice final : public Device {
                   size_t& offset, GLsizei count);
   TextureId AddTexture(const GLTexture& t);
   void PresentInto(GLuint framebuffer, int w, int h);
+  bool ChooseCpuPresent(GLPresentPath path);
+  bool PresentThroughCpu(SDL_Surface* target);
   int TargetScale(int width, int height) const;
   void FillTarget(const GLTexture& t, Color color);
   bool MakeScene(int scale);
@@ -629,10 +652,16 @@ class GLDevice final : public Device {
   float maxLineWidth_ = 1.0f;
   GLuint presentFramebuffer_ = 0, presentColor_ = 0;  // the offscreen present target
   int presentWidth_ = 0, presentHeight_ = 0;
+  bool cpuPresent_ = false;  // the picture is shown through the CPU
+  CpuPresenter cpu_;
+  SDL_Surface* presentSurface_ = nullptr;  // the offscreen present target, when shown through the CPU
   GLuint sampler_ = 0;
   GLuint uniformBuffer_ = 0;
   GLuint screenArray_ = 0, screenBuffer_ = 0, worldArray_ = 0, worldBuffer_ = 0, emptyArray_ = 0;
   size_t screenOffset_ = 0, worldOffset_ = 0;
+  GLuint instanceBuffer_ = 0;  // per-instance transforms and alphas, streamed like the vertices
+  size_t instanceOffset_ = 0, instanceCapacity_ = 0;
+  std::vector<float> instanceData_;
   size_t uniformOffset_ = 0, uniformAlign_ = 256;
   GLuint mipProgram_ = 0;
   GLuint presentProgram_ = 0;
@@ -684,6 +713,7 @@ GLDevice::~GLDevice() {
     for (auto& [id, t] : textures_) glDeleteTextures(1, &t.name);
     for (auto& [id, m] : meshes_) {
       glDeleteVertexArrays(1, &m.vertexArray);
+      if (m.instancedArray) glDeleteVertexArrays(1, &m.instancedArray);
       glDeleteBuffers(1, &m.vertexBuffer);
       glDeleteBuffers(1, &m.indexBuffer);
     }
@@ -695,8 +725,8 @@ GLDevice::~GLDevice() {
     glDeleteTextures(1, &colorTexture_);
     const GLuint arrays[] = {screenArray_, worldArray_, emptyArray_};
     glDeleteVertexArrays(3, arrays);
-    const GLuint buffers[] = {screenBuffer_, worldBuffer_, uniformBuffer_};
-    glDeleteBuffers(3, buffers);
+    const GLuint buffers[] = {screenBuffer_, worldBuffer_, uniformBuffer_, instanceBuffer_};
+    glDeleteBuffers(4, buffers);
     const GLuint framebuffers[] = {framebuffer_, copyFramebuffer_, scratchFramebuffer_, presentFramebuffer_,
                                    readFramebuffer_};
     glDeleteFramebuffers(5, framebuffers);
@@ -705,6 +735,7 @@ GLDevice::~GLDevice() {
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(context_);
   }
+  if (presentSurface_) SDL_FreeSurface(presentSurface_);
   if (ownsWindow_) {
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -844,10 +875,10 @@ const GLDevice::Program* GLDevice::ProgramFor(const VariantKey& key) {
                 "#define PASS %u\n#define LIT %d\n#define LIGHTS %u\n#define LOCAL_LIGHTS %d\n#define SPECULAR %d\n#define FOG %u\n"
                 "#define TABLE_FOG %d\n#define TEXTURED %d\n#define SHADE %s\n#define COLOR_OP %u\n"
                 "#define COLOR_ARG1 %u\n#define COLOR_ARG2 %u\n#define ALPHA_OP %u\n#define ALPHA_ARG1 %u\n"
-                "#define ALPHA_ARG2 %u\n#define ALPHA_FUNC %u\n",
+                "#define ALPHA_ARG2 %u\n#define ALPHA_FUNC %u\n#define INSTANCED %d\n",
                 key.pass, key.lights != 0, key.lights == 15 ? 0u : key.lights, key.localLights, key.specular, key.fog, key.tableFog,
                 key.textured, key.flat ? "flat" : "smooth", key.colorOp, key.colorArg1, key.colorArg2, key.alphaOp,
-                key.alphaArg1, key.alphaArg2, key.alphaFunc);
+                key.alphaArg1, key.alphaArg2, key.alphaFunc, key.instanced);
   // The warm-up at start is meant to cover every variant the game draws with.
   if (presented_) DebugOutput("a shader variant was built during a frame: " + std::to_string(packed));
   std::string log;
@@ -857,7 +888,9 @@ const GLDevice::Program* GLDevice::ProgramFor(const VariantKey& key) {
     ++errorCount_;
     DebugOutput("cannot build a shader variant: " + log);
   }
-  return &programs_.emplace(packed, p).first->second;
+  const Program* made = &programs_.emplace(packed, p).first->second;
+  WarmInstancedTwin(key);
+  return made;
 }
 
 // The variants the game draws with, built before the first frame so that no
@@ -913,6 +946,7 @@ struct WarmDraw {
   BlendFactor src, dest;
   bool zEnable, zWrite;
   TextureAddress address;
+  bool instanced = false;  // a mesh drawn once for many placements
 };
 
 constexpr BlendFactor kSrcAlpha = BlendFactor::SrcAlpha, kInvSrcAlpha = BlendFactor::InvSrcAlpha,
@@ -932,9 +966,12 @@ constexpr WarmDraw kWarmDraws[] = {
     {Pass::Mesh, WarmTexture::Image, kWarmLitNoLight, false, false, kSrcAlpha, kOne, true, false, kWrap},
     {Pass::Mesh, WarmTexture::Image, kWarmLitNoLight, false, true, kSrcAlpha, kInvSrcAlpha, true, true, kWrap},
     {Pass::Mesh, WarmTexture::None, kWarmLitNoLight, false, true, kSrcAlpha, kInvSrcAlpha, true, true, kWrap},
-    // Models under two lights with specular, additive, with and without the depth test.
+    // Models under two lights with specular, additive, with and without the depth
+    // test, one by one and instanced.
     {Pass::Mesh, WarmTexture::Image, 2, true, false, kSrcAlpha, kOne, false, false, kWrap},
     {Pass::Mesh, WarmTexture::Image, 2, true, false, kSrcAlpha, kOne, true, false, kWrap},
+    {Pass::Mesh, WarmTexture::Image, 2, true, false, kSrcAlpha, kOne, false, false, kWrap, true},
+    {Pass::Mesh, WarmTexture::Image, 2, true, false, kSrcAlpha, kOne, true, false, kWrap, true},
     // Quads in the scene, among them copies of the picture drawn back into it.
     {Pass::World, WarmTexture::Image, 0, false, true, kSrcAlpha, kInvSrcAlpha, true, true, kWrap},
     {Pass::World, WarmTexture::Image, 0, false, false, kSrcAlpha, kOne, false, false, kWrap},
@@ -976,6 +1013,8 @@ void GLDevice::WarmPipelines() {
   const Snapshot saved = want_;
   const uint32_t savedLights = activeLights_;
   const bool savedLocal = localLights_, savedLightsDirty = lightsDirty_;
+  const Matrix savedWorld = transforms_[0];
+  const Material savedMaterial = material_;
   const TextureId image = CreateTexture(kSize, kSize, nullptr, false);
   const TextureId target = CreateRenderTarget(kSize, kSize);
   const std::vector<MeshVertex> corners = {{-1, -1, 0.5f, 0, 0, -1, 0, 0}, {3, -1, 0.5f, 0, 0, -1, 1, 0},
@@ -983,6 +1022,11 @@ void GLDevice::WarmPipelines() {
   const MeshId mesh = CreateMesh(corners, {0, 1, 2}, {{0, 3}});
   const Vertex2D screen[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {640, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
                               {0, 480, 0.5f, 1, 0xFFFFFFFF, 0, 1}};
+  MeshInstance placements[2];
+  for (MeshInstance& p : placements) {
+    MatrixIdentity(&p.world);
+    p.alpha = 1.0f;
+  }
   Vertex3D world[3];
   for (int i = 0; i < 3; ++i) world[i] = {corners[i].x, corners[i].y, corners[i].z, 0xFFFFFFFF, corners[i].u, corners[i].v};
 
@@ -1018,7 +1062,8 @@ void GLDevice::WarmPipelines() {
     want_.texture = w.texture == WarmTexture::Image ? image : w.texture == WarmTexture::Target ? target : 0;
     if (w.pass == Pass::Screen) DrawPrimitive2D(Primitive::TriangleList, 1, screen);
     if (w.pass == Pass::World) DrawPrimitive3D(Primitive::TriangleList, 1, world);
-    if (w.pass == Pass::Mesh) DrawMeshSubset(mesh, 0);
+    if (w.pass == Pass::Mesh && !w.instanced) DrawMeshSubset(mesh, 0);
+    if (w.pass == Pass::Mesh && w.instanced) DrawMeshInstances(mesh, 0, material_, placements, 2);
     Flush();
   }
 
@@ -1030,6 +1075,8 @@ void GLDevice::WarmPipelines() {
   activeLights_ = savedLights;
   localLights_ = savedLocal;
   lightsDirty_ = savedLightsDirty;
+  transforms_[0] = savedWorld;
+  material_ = savedMaterial;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glViewport(0, 0, kWidth * scale_, kHeight * scale_);
   glDeleteFramebuffers(1, &framebuffer);
@@ -1049,7 +1096,7 @@ void GLDevice::WarmPipelines() {
   CheckErrors("WarmPipelines");
 }
 
-bool GLDevice::Init(GLApi api, int presentWidth, int presentHeight, std::string* error) {
+bool GLDevice::Init(GLApi api, int presentWidth, int presentHeight, GLPresentPath path, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -1098,10 +1145,17 @@ bool GLDevice::Init(GLApi api, int presentWidth, int presentHeight, std::string*
   if (!MakeScene(1)) return fail("the 640x480 offscreen picture with a 16-bit depth buffer is not supported");
   glGenFramebuffers(1, &copyFramebuffer_);
   glGenFramebuffers(1, &scratchFramebuffer_);
+  cpuPresent_ = ChooseCpuPresent(path);
   if (presentWidth > 0 && presentHeight > 0) {
     if (presentWidth > 8192 || presentHeight > 8192) return fail("the present target is larger than 8192x8192");
     presentWidth_ = presentWidth;
     presentHeight_ = presentHeight;
+  }
+  if (presentWidth_ > 0 && cpuPresent_) {
+    presentSurface_ = SDL_CreateRGBSurfaceWithFormat(0, presentWidth, presentHeight, 32, SDL_PIXELFORMAT_RGB888);
+    if (!presentSurface_) return fail(std::string("cannot make the offscreen present target: ") + SDL_GetError());
+    SDL_FillRect(presentSurface_, nullptr, 0);
+  } else if (presentWidth_ > 0) {
     presentColor_ = NewRenderbuffer(GL_RGBA8, presentWidth, presentHeight);
     glGenFramebuffers(1, &presentFramebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, presentFramebuffer_);
@@ -1295,6 +1349,57 @@ void GLDevice::PresentInto(GLuint target, int w, int h) {
   if (appliedValid_) applied_ = fixed;
 }
 
+// Whether the picture is shown through the CPU: asked for, or on a software
+// rasteriser (Mesa's llvmpipe and softpipe) unless OpenGL is asked for. A
+// window also needs a surface of its own that the window system shows without
+// OpenGL: X11's, whose pixels go to the server as the swap's would. Desktop
+// OpenGL only, which reads the picture in the surface's byte order.
+bool GLDevice::ChooseCpuPresent(GLPresentPath path) {
+#if defined(__EMSCRIPTEN__)
+  (void)path;
+  return false;
+#else
+  if (path == GLPresentPath::OpenGL || es_) return false;
+  if (path == GLPresentPath::Auto) {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string name = renderer ? renderer : "";
+    if (name.find("llvmpipe") == std::string::npos && name.find("softpipe") == std::string::npos) return false;
+  }
+  if (ownsWindow_ || !window_) return true;
+  const char* video = SDL_GetCurrentVideoDriver();
+  if (!video || std::strcmp(video, "x11") != 0) return false;
+  // The surface must be the window system's own, not a texture that SDL would
+  // draw with a second context on the same window.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  bool bgra = false;
+  if (!surface || !CpuPresenter::ReadOrderFor(*surface, &bgra)) {
+    DebugOutput(std::string("the window has no surface to show the picture in; OpenGL shows it") +
+                (surface ? "" : std::string(" (") + SDL_GetError() + ")"));
+    return false;
+  }
+  return true;
+#endif
+}
+
+// Reads the picture and stretches it into `target`, letterboxed as PresentInto
+// shows it. False when the target cannot take it.
+bool GLDevice::PresentThroughCpu(SDL_Surface* target) {
+#if defined(__EMSCRIPTEN__)
+  (void)target;
+  return false;
+#else
+  bool bgra = false;
+  if (!target || !CpuPresenter::ReadOrderFor(*target, &bgra)) return false;
+  const PresentRect r = PresentRectForImpl(present_.filter, target->w, target->h);
+  const int w = kWidth * scale_, h = kHeight * scale_;
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glReadPixels(0, 0, w, h, bgra ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, cpu_.Picture(w, h));
+  const bool linear = present_.filter == PresentFilter::Smooth && (r.width != w || r.height != h);
+  return cpu_.Show(target, r.x, r.y, r.width, r.height, linear);
+#endif
+}
+
 bool GLDevice::Present() {
   MakeCurrent();
   Flush();
@@ -1302,10 +1407,21 @@ bool GLDevice::Present() {
   if (!ownsWindow_ && window_) {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (cpuPresent_ && w > 0 && h > 0) {
+      if (PresentThroughCpu(SDL_GetWindowSurface(window_)) && SDL_UpdateWindowSurface(window_) == 0) {
+        w = 0;  // shown
+      } else {
+        DebugOutput(std::string("the picture cannot be shown through the window's surface; OpenGL shows it (") +
+                    SDL_GetError() + ")");
+        cpuPresent_ = false;
+      }
+    }
     if (w > 0 && h > 0) {
       PresentInto(0, w, h);
       SDL_GL_SwapWindow(window_);
     }
+  } else if (presentSurface_) {
+    PresentThroughCpu(presentSurface_);
   } else {
     if (presentFramebuffer_) PresentInto(presentFramebuffer_, presentWidth_, presentHeight_);
     // Nobody looks at an offscreen frame; finishing it here keeps a headless
@@ -1328,6 +1444,23 @@ bool GLDevice::Present() {
 }
 
 bool GLDevice::ReadPresent(std::vector<uint8_t>& rgba, int& width, int& height) {
+  if (presentSurface_) {
+    width = presentSurface_->w;
+    height = presentSurface_->h;
+    rgba.resize(static_cast<size_t>(width) * height * 4);
+    uint8_t* out = rgba.data();
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(presentSurface_->pixels) +
+                                                          static_cast<size_t>(y) * presentSurface_->pitch);
+      for (int x = 0; x < width; ++x, out += 4) {
+        out[0] = static_cast<uint8_t>(row[x] >> 16);
+        out[1] = static_cast<uint8_t>(row[x] >> 8);
+        out[2] = static_cast<uint8_t>(row[x]);
+        out[3] = 255;
+      }
+    }
+    return true;
+  }
   if (!presentFramebuffer_) return false;
   MakeCurrent();
   width = presentWidth_;
@@ -1812,11 +1945,127 @@ void GLDevice::DrawMeshSubset(MeshId mesh, uint32_t subset) {
   ++counters_.drawCalls;
 }
 
+// Per instance: world * view, its inverse (as the uniform block holds them for
+// a single draw) and the material alpha.
+constexpr size_t kInstanceFloats = 33;
+constexpr size_t kInstanceStride = kInstanceFloats * sizeof(float);
+constexpr size_t kInstanceRingBytes = size_t{1} << 20;
+
+// Mesh variants without fog may be drawn instanced (additive glows are): their
+// instanced twins are built with them, so that warming one warms both.
+void GLDevice::WarmInstancedTwin(const VariantKey& key) {
+  if (key.pass != static_cast<uint32_t>(Pass::Mesh) || key.instanced || key.fog != 0 || key.lights == 0) return;
+  VariantKey twin = key;
+  twin.instanced = true;
+  if (programs_.count(twin.Pack()) == 0) ProgramFor(twin);
+}
+
+// Writes the instances' matrices into the instance stream and points the mesh's
+// instanced vertex array at them.
+void GLDevice::StreamInstances(GLMesh& mesh, const MeshInstance* instances, uint32_t count) {
+  const Matrix view = Multiply(transforms_[1], FlipZ());
+  instanceData_.resize(count * kInstanceFloats);
+  for (uint32_t i = 0; i < count; ++i) {
+    float* out = &instanceData_[i * kInstanceFloats];
+    const Matrix worldView = Multiply(instances[i].world, view);
+    Matrix inverse;
+    MatrixInverse(&inverse, &worldView);
+    SetMatrix(out, worldView);
+    SetMatrix(out + 16, inverse);
+    out[32] = instances[i].alpha;
+  }
+  const size_t bytes = count * kInstanceStride;
+  if (!instanceBuffer_) glGenBuffers(1, &instanceBuffer_);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  size_t offset = (instanceOffset_ + 15) / 16 * 16;
+  if (offset + bytes > instanceCapacity_) {
+    // Orphaned when full, so that no draw still reading it is waited for.
+    instanceCapacity_ = std::max({instanceCapacity_, kInstanceRingBytes, bytes});
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+    offset = 0;
+  }
+#if defined(__EMSCRIPTEN__)
+  glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), instanceData_.data());
+#else
+  void* at = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
+                              GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+  if (at) {
+    std::memcpy(at, instanceData_.data(), bytes);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+  }
+#endif
+  instanceOffset_ = offset + bytes;
+  if (!mesh.instancedArray) {
+    glGenVertexArrays(1, &mesh.instancedArray);
+    glBindVertexArray(mesh.instancedArray);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vertexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
+    const struct {
+      GLuint location;
+      GLint size;
+      size_t offset;
+    } perVertex[] = {{0, 3, offsetof(MeshVertex, x)}, {3, 3, offsetof(MeshVertex, nx)}, {2, 2, offsetof(MeshVertex, u)}};
+    for (const auto& a : perVertex) {
+      glEnableVertexAttribArray(a.location);
+      glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                            reinterpret_cast<const void*>(a.offset));
+    }
+    for (GLuint a = 4; a <= 12; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  }
+  glBindVertexArray(mesh.instancedArray);
+  for (GLuint column = 0; column < 8; ++column) {
+    glVertexAttribPointer(4 + column, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(kInstanceStride),
+                          reinterpret_cast<const void*>(offset + column * 4 * sizeof(float)));
+  }
+  glVertexAttribPointer(12, 1, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(kInstanceStride),
+                        reinterpret_cast<const void*>(offset + 32 * sizeof(float)));
+}
+
+void GLDevice::DrawMeshInstances(MeshId mesh, uint32_t subset, const Material& material,
+                                 const MeshInstance* instances, uint32_t count) {
+  auto it = meshes_.find(mesh);
+  const bool drawable = it != meshes_.end() && subset < it->second.subsets.size() &&
+                        it->second.subsets[subset].indexCount != 0;
+  if (count < 2 || !instances || !drawable || RS(want_, RenderState::Lighting) == 0) {
+    Device::DrawMeshInstances(mesh, subset, material, instances, count);
+    return;
+  }
+  MakeCurrent();
+  Flush();
+  // The block takes the material's colours; each instance brings its own
+  // transform and alpha.
+  SetMaterial(material);
+  Prepare(Pass::Mesh, want_);
+  VariantKey key = KeyFor(Pass::Mesh, want_);
+  key.instanced = true;
+  const Program* program = ProgramFor(key);
+  if (program->name != boundProgram_) glUseProgram(program->name);
+  boundProgram_ = program->name;
+  boundProgramKey_ = key.Pack();
+  StreamInstances(it->second, instances, count);
+  const MeshSubset& s = it->second.subsets[subset];
+  glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(s.indexCount), GL_UNSIGNED_INT,
+                          reinterpret_cast<const void*>(static_cast<uintptr_t>(s.firstIndex) * sizeof(uint32_t)),
+                          static_cast<GLsizei>(count));
+  ++counters_.drawCalls;
+  // What drawing them one by one leaves set.
+  Material last = material;
+  last.diffuse.a = instances[count - 1].alpha;
+  last.ambient.a = instances[count - 1].alpha;
+  SetTransform(Transform::World, instances[count - 1].world);
+  SetMaterial(last);
+}
+
 void GLDevice::ReleaseMesh(MeshId mesh) {
   auto it = meshes_.find(mesh);
   if (it == meshes_.end()) return;
   MakeCurrent();
   glDeleteVertexArrays(1, &it->second.vertexArray);
+  if (it->second.instancedArray) glDeleteVertexArrays(1, &it->second.instancedArray);
   glDeleteBuffers(1, &it->second.vertexBuffer);
   glDeleteBuffers(1, &it->second.indexBuffer);
   meshes_.erase(it);
@@ -2151,20 +2400,20 @@ int InitOffscreenVideo() {
 }
 
 std::unique_ptr<Device> Finish(std::unique_ptr<GLDevice> device, GLApi api, int presentWidth, int presentHeight,
-                               std::string* error) {
+                               GLPresentPath path, std::string* error) {
   api = ChosenApi(api);
-  if (!device->Init(api, presentWidth, presentHeight, error)) return nullptr;
+  if (!device->Init(api, presentWidth, presentHeight, path, error)) return nullptr;
   return device;
 }
 
 }  // namespace
 
-std::unique_ptr<Device> CreateGLDevice(SDL_Window* window, std::string* error, GLApi api) {
+std::unique_ptr<Device> CreateGLDevice(SDL_Window* window, std::string* error, GLApi api, GLPresentPath path) {
   if (!window) {
     if (error) *error = "there is no window to draw into";
     return nullptr;
   }
-  return Finish(std::make_unique<GLDevice>(window, false), api, 0, 0, error);
+  return Finish(std::make_unique<GLDevice>(window, false), api, 0, 0, path, error);
 }
 
 void LimitSoftwareRasteriserThreads() {
@@ -2173,7 +2422,8 @@ void LimitSoftwareRasteriserThreads() {
   setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
 }
 
-std::unique_ptr<Device> CreateOffscreenGLDevice(std::string* error, GLApi api, int presentWidth, int presentHeight) {
+std::unique_ptr<Device> CreateOffscreenGLDevice(std::string* error, GLApi api, int presentWidth, int presentHeight,
+                                                GLPresentPath path) {
   LimitSoftwareRasteriserThreads();
   if (InitOffscreenVideo() != 0) {
     if (error) *error = std::string("cannot start the video system: ") + SDL_GetError();
@@ -2190,7 +2440,7 @@ std::unique_ptr<Device> CreateOffscreenGLDevice(std::string* error, GLApi api, i
     return nullptr;
   }
   // The device owns the window from here on and frees it on failure too.
-  return Finish(std::make_unique<GLDevice>(window, true), api, presentWidth, presentHeight, error);
+  return Finish(std::make_unique<GLDevice>(window, true), api, presentWidth, presentHeight, path, error);
 }
 
 PresentRect LetterboxRect(int drawableWidth, int drawableHeight) {
@@ -2215,6 +2465,26 @@ bool GLDeviceContext(const Device& device, GLContextInfo* info) {
   const auto* gl = dynamic_cast<const GLDevice*>(&device);
   if (!gl) return false;
   if (info) *info = gl->Context();
+  return true;
+}
+
+bool ParsePresentPath(const std::string& text, GLPresentPath* path) {
+  for (GLPresentPath p : {GLPresentPath::Auto, GLPresentPath::OpenGL, GLPresentPath::Cpu})
+    if (text == PresentPathName(p)) {
+      *path = p;
+      return true;
+    }
+  return false;
+}
+
+const char* PresentPathName(GLPresentPath path) {
+  return path == GLPresentPath::OpenGL ? "gl" : path == GLPresentPath::Cpu ? "cpu" : "auto";
+}
+
+bool GLDevicePresentPath(const Device& device, GLPresentPath* path) {
+  const auto* gl = dynamic_cast<const GLDevice*>(&device);
+  if (!gl) return false;
+  if (path) *path = gl->PresentPath();
   return true;
 }
 

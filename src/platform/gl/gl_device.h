@@ -19,10 +19,22 @@ namespace nimbrel {
 // the two that can be had.
 enum class GLApi { Auto, Desktop, ES };
 
+// How Present shows the picture. OpenGL draws it scaled into the window.
+// Cpu reads it back and stretches it into the window system's own surface of
+// the window (X11 only; OpenGL elsewhere): on a rasteriser that runs on the CPU
+// this costs a fraction of the scaled draw. Auto takes Cpu on Mesa's software
+// rasterisers and OpenGL on every other driver. Offscreen, the present target
+// is then a surface in memory. The picture drawn is the same either way.
+enum class GLPresentPath { Auto, OpenGL, Cpu };
+// "auto", "gl" or "cpu", as the command lines spell them; false for anything else.
+bool ParsePresentPath(const std::string& text, GLPresentPath* path);
+const char* PresentPathName(GLPresentPath path);
+
 // A device drawing for `window`, which must have been created with
 // SDL_WINDOW_OPENGL. Returns null and a readable reason in `error` when no
 // suitable OpenGL context can be had.
-std::unique_ptr<gfx::Device> CreateGLDevice(SDL_Window* window, std::string* error, GLApi api = GLApi::Auto);
+std::unique_ptr<gfx::Device> CreateGLDevice(SDL_Window* window, std::string* error, GLApi api = GLApi::Auto,
+                                            GLPresentPath path = GLPresentPath::Auto);
 
 // A device with its own hidden window and context (pixel tests, the headless
 // tool). Present only finishes the frame, unless a present target is given
@@ -31,7 +43,12 @@ std::unique_ptr<gfx::Device> CreateGLDevice(SDL_Window* window, std::string* err
 // gives what it shows. ReadPicture gives the picture at the size it is drawn,
 // ReadBackBuffer the picture at 640x480.
 std::unique_ptr<gfx::Device> CreateOffscreenGLDevice(std::string* error, GLApi api = GLApi::Auto,
-                                                     int presentWidth = 0, int presentHeight = 0);
+                                                     int presentWidth = 0, int presentHeight = 0,
+                                                     GLPresentPath path = GLPresentPath::Auto);
+
+// The way a GL device shows its picture (OpenGL or Cpu, never Auto). False for
+// other devices.
+bool GLDevicePresentPath(const gfx::Device& device, GLPresentPath* path);
 
 // The context a device draws with: api "gl" or "gles", profile "core" or "es",
 // and the version string the driver reports. False for other devices.
