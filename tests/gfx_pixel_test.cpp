@@ -743,6 +743,72 @@ TEST_F(GfxPixel, SavedBackBufferHasSizeAndOrientation) {
   EXPECT_TRUE(Near(stored(637, 2), {0, 0, 0}, 0));
 }
 
+// The pipeline warm-up at start leaves nothing behind: a device that warmed up
+// hands out the same ids, reports the same states and draws the same first
+// frame (default states first, then blending, a lit mesh, a copy of the picture
+// drawn back) as one that did not.
+TEST(GfxWarmUp, LeavesStatesIdsAndPictureAsWithout) {
+  struct Run {
+    std::vector<uint32_t> seen;  // states, ids and the error count
+    std::vector<uint8_t> pixels;
+  };
+  auto draw = [](const char* warm, Run& run) {
+    setenv("NIMBREL_GL_WARM_UP", warm, 1);
+    std::string error;
+    std::unique_ptr<Device> device = CreateOffscreenGLDevice(&error);
+    unsetenv("NIMBREL_GL_WARM_UP");
+    if (!device) return false;
+    Device& d = *device;
+    for (size_t i = 0; i < kRenderStateCount; ++i) run.seen.push_back(d.GetRenderState(static_cast<RenderState>(i)));
+    for (size_t i = 0; i < kTextureStageStateCount; ++i)
+      run.seen.push_back(d.GetTextureStageState(static_cast<TextureStageState>(i)));
+    const Matrix world = d.GetTransform(Transform::World);
+    uint32_t bits[16];
+    std::memcpy(bits, &world.m[0][0], sizeof bits);
+    run.seen.insert(run.seen.end(), bits, bits + 16);
+    auto quad = [&d](float x, float y, float w, float h, Color c) {
+      const Vertex2D v[4] = {{x, y, 0.5f, 1, c, 0, 0}, {x + w, y, 0.5f, 1, c, 1, 0},
+                             {x, y + h, 0.5f, 1, c, 0, 1}, {x + w, y + h, 0.5f, 1, c, 1, 1}};
+      d.DrawPrimitive2D(Primitive::TriangleStrip, 2, v);
+    };
+    d.BeginScene();
+    d.Clear(ClearTarget | ClearZBuffer, Argb(255, 20, 40, 60), 1.0f);
+    quad(10, 10, 200, 200, Argb(100, 200, 50, 10));  // the device's own defaults: opaque, no texture
+    std::vector<uint8_t> checker(4 * 4 * 4);
+    for (size_t i = 0; i < checker.size(); ++i) checker[i] = static_cast<uint8_t>(i % 8 < 4 ? 40 * i : 255 - 9 * i);
+    const TextureId texture = d.CreateTexture(4, 4, checker.data(), false);
+    d.SetTexture(texture);
+    d.SetRenderState(RenderState::AlphaBlendEnable, 1);
+    d.SetRenderState(RenderState::SrcBlend, static_cast<uint32_t>(BlendFactor::SrcAlpha));
+    d.SetRenderState(RenderState::DestBlend, static_cast<uint32_t>(BlendFactor::InvSrcAlpha));
+    quad(100, 100, 200, 150, Argb(200, 255, 255, 255));
+    d.SetRenderState(RenderState::DestBlend, static_cast<uint32_t>(BlendFactor::One));
+    quad(250, 50, 100, 300, Argb(128, 90, 200, 255));
+    const std::vector<MeshVertex> corners = {{-0.9f, -0.9f, 0.5f, 0, 0, -1, 0, 0}, {0.1f, -0.9f, 0.5f, 0, 0, -1, 1, 0},
+                                             {-0.9f, 0.1f, 0.5f, 0, 0, -1, 0, 1}};
+    const MeshId mesh = d.CreateMesh(corners, {0, 1, 2}, {{0, 3}});
+    d.SetRenderState(RenderState::AlphaBlendEnable, 0);
+    d.SetRenderState(RenderState::Lighting, 1);
+    d.SetRenderState(RenderState::Ambient, Argb(255, 120, 160, 80));
+    d.SetMaterial({{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0});
+    d.DrawMeshSubset(mesh, 0);
+    const TextureId copy = d.CreateRenderTarget(256, 256);
+    d.CopyBackBuffer({0, 0, 256, 256}, copy, 0, 0);
+    d.SetRenderState(RenderState::Lighting, 0);
+    d.SetTexture(copy);
+    quad(400, 250, 200, 200, Argb(255, 255, 255, 255));
+    d.EndScene();
+    d.ReadBackBuffer(run.pixels);
+    run.seen.insert(run.seen.end(), {texture, mesh, copy, GLDeviceErrorCount(d)});
+    return true;
+  };
+  Run warmed, cold;
+  if (!draw("1", warmed) || !draw("0", cold)) GTEST_SKIP() << "no OpenGL context can be created here";
+  EXPECT_EQ(warmed.seen, cold.seen);
+  EXPECT_TRUE(warmed.pixels == cold.pixels) << "the first frame differs after the warm-up";
+  EXPECT_EQ(warmed.seen.back(), 0u);
+}
+
 // A device on a window the shell made: frames present without errors, and a
 // missing window is a clear error instead of a crash.
 TEST(GfxWindowDevice, PresentsIntoItsWindow) {

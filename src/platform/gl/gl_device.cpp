@@ -613,6 +613,8 @@ class GLDevice final : public Device {
   const Program* ProgramFor(const VariantKey& key);
   void WarmPrograms();
   void WarmInstancedTwin(const VariantKey& key);
+  bool WantsPipelineWarmUp() const;
+  void WarmPipelines();
   void StreamInstances(GLMesh& mesh, const MeshInstance* instances, uint32_t count);
   void ApplyFixedState(const Snapshot& s);
   void ApplySampler(const Snapshot& s);
@@ -922,6 +924,178 @@ void GLDevice::WarmPrograms() {
   activeLights_ = savedLights;
 }
 
+// ---- Pipeline warm-up ------------------------------------------------------
+
+// A software rasteriser that generates code per pipeline (llvmpipe) builds it
+// on the first draw with each new combination of program, blending, depth
+// test and write, texture format and sampler: 25-250 ms each on a cold shader
+// cache, 2-6 ms each on a warm one, and all of it on the frames where a scene
+// or an effect first appears. These are the combinations the game draws with
+// (on top of its baseline: modulated texture stages, the alpha test passing
+// non-zero alpha, linear filters); drawing each once into a small target at
+// start moves that cost out of play. A combination missing here still draws
+// right, it only pays for its code on its first frame.
+enum class WarmTexture : uint8_t { None, Image, Target };  // RGBA8 picture, RGB8 render target
+constexpr uint32_t kWarmLitNoLight = 15;  // lit without a light: ambient and emissive only
+
+struct WarmDraw {
+  Pass pass;
+  WarmTexture texture;
+  uint32_t lights;  // 0: unlit; kWarmLitNoLight; else that many directional lights
+  bool specular, fog;
+  BlendFactor src, dest;
+  bool zEnable, zWrite;
+  TextureAddress address;
+  bool instanced = false;  // a mesh drawn once for many placements
+};
+
+constexpr BlendFactor kSrcAlpha = BlendFactor::SrcAlpha, kInvSrcAlpha = BlendFactor::InvSrcAlpha,
+                      kOne = BlendFactor::One;
+constexpr TextureAddress kWrap = TextureAddress::Wrap, kClamp = TextureAddress::Clamp;
+constexpr WarmDraw kWarmDraws[] = {
+    // Sprites, text and rectangles: alpha-blended, additive, inverting; copies of the picture.
+    {Pass::Screen, WarmTexture::Image, 0, false, false, kSrcAlpha, kInvSrcAlpha, false, true, kWrap},
+    {Pass::Screen, WarmTexture::Image, 0, false, false, kSrcAlpha, kOne, false, true, kWrap},
+    {Pass::Screen, WarmTexture::Image, 0, false, false, BlendFactor::DestColor, BlendFactor::InvDestColor, false, true,
+     kWrap},
+    {Pass::Screen, WarmTexture::Target, 0, false, false, kSrcAlpha, kInvSrcAlpha, false, true, kWrap},
+    {Pass::Screen, WarmTexture::None, 0, false, false, kSrcAlpha, kInvSrcAlpha, true, true, kWrap},
+    {Pass::Screen, WarmTexture::None, 0, false, false, kSrcAlpha, kOne, true, true, kWrap},
+    // The stage and the models: lit without a light, fogged or not, opaque or additive.
+    {Pass::Mesh, WarmTexture::Image, kWarmLitNoLight, false, false, kSrcAlpha, kInvSrcAlpha, true, true, kWrap},
+    {Pass::Mesh, WarmTexture::Image, kWarmLitNoLight, false, false, kSrcAlpha, kOne, true, false, kWrap},
+    {Pass::Mesh, WarmTexture::Image, kWarmLitNoLight, false, true, kSrcAlpha, kInvSrcAlpha, true, true, kWrap},
+    {Pass::Mesh, WarmTexture::None, kWarmLitNoLight, false, true, kSrcAlpha, kInvSrcAlpha, true, true, kWrap},
+    // Models under two lights with specular, additive, with and without the depth
+    // test, one by one and instanced.
+    {Pass::Mesh, WarmTexture::Image, 2, true, false, kSrcAlpha, kOne, false, false, kWrap},
+    {Pass::Mesh, WarmTexture::Image, 2, true, false, kSrcAlpha, kOne, true, false, kWrap},
+    {Pass::Mesh, WarmTexture::Image, 2, true, false, kSrcAlpha, kOne, false, false, kWrap, true},
+    {Pass::Mesh, WarmTexture::Image, 2, true, false, kSrcAlpha, kOne, true, false, kWrap, true},
+    // Quads in the scene, among them copies of the picture drawn back into it.
+    {Pass::World, WarmTexture::Image, 0, false, true, kSrcAlpha, kInvSrcAlpha, true, true, kWrap},
+    {Pass::World, WarmTexture::Image, 0, false, false, kSrcAlpha, kOne, false, false, kWrap},
+    {Pass::World, WarmTexture::Target, 0, false, false, kSrcAlpha, kOne, false, false, kClamp},
+    {Pass::World, WarmTexture::Target, 0, false, false, kSrcAlpha, kOne, true, false, kClamp},
+    {Pass::World, WarmTexture::Target, 0, false, false, kSrcAlpha, kInvSrcAlpha, false, true, kClamp},
+    {Pass::World, WarmTexture::None, 0, false, false, kSrcAlpha, kOne, false, false, kWrap},
+    {Pass::World, WarmTexture::None, 0, false, false, kSrcAlpha, kOne, true, false, kWrap},
+    {Pass::World, WarmTexture::None, 0, false, false, kSrcAlpha, kInvSrcAlpha, false, true, kWrap},
+};
+
+// On llvmpipe, where it was measured, only. NIMBREL_GL_WARM_UP=0 or 1 turns it
+// off or on for any driver.
+bool GLDevice::WantsPipelineWarmUp() const {
+  if (const char* env = getenv("NIMBREL_GL_WARM_UP"); env && *env) return std::strcmp(env, "0") != 0;
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return renderer && std::strstr(renderer, "llvmpipe");
+}
+
+// Draws each combination once into a target of the picture's formats (the
+// formats are part of what the rasteriser builds for), through the same path
+// as the game's draws. Everything it touches is put back or marked stale, so
+// the first real frame sets its states as on a device that never warmed up.
+void GLDevice::WarmPipelines() {
+  constexpr int kSize = 8;
+  GLuint color = 0, framebuffer = 0;
+  glGenTextures(1, &color);
+  glBindTexture(GL_TEXTURE_2D, color);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kSize, kSize, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  const GLuint depth = NewRenderbuffer(GL_DEPTH_COMPONENT16, kSize, kSize);
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+
+  // Textures and a mesh of their own, under ids the game never gets.
+  const uint32_t firstId = nextId_;
+  const Snapshot saved = want_;
+  const uint32_t savedLights = activeLights_;
+  const bool savedLocal = localLights_, savedLightsDirty = lightsDirty_;
+  const Matrix savedWorld = transforms_[0];
+  const Material savedMaterial = material_;
+  const TextureId image = CreateTexture(kSize, kSize, nullptr, false);
+  const TextureId target = CreateRenderTarget(kSize, kSize);
+  const std::vector<MeshVertex> corners = {{-1, -1, 0.5f, 0, 0, -1, 0, 0}, {3, -1, 0.5f, 0, 0, -1, 1, 0},
+                                           {-1, 3, 0.5f, 0, 0, -1, 0, 1}};
+  const MeshId mesh = CreateMesh(corners, {0, 1, 2}, {{0, 3}});
+  const Vertex2D screen[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {640, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                              {0, 480, 0.5f, 1, 0xFFFFFFFF, 0, 1}};
+  MeshInstance placements[2];
+  for (MeshInstance& p : placements) {
+    MatrixIdentity(&p.world);
+    p.alpha = 1.0f;
+  }
+  Vertex3D world[3];
+  for (int i = 0; i < 3; ++i) world[i] = {corners[i].x, corners[i].y, corners[i].z, 0xFFFFFFFF, corners[i].u, corners[i].v};
+
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);  // making the render target bound the picture's again
+  glViewport(0, 0, kSize, kSize);
+  auto set = [this](RenderState r, uint32_t v) { want_.rs[static_cast<size_t>(r)] = v; };
+  auto stage = [this](TextureStageState t, uint32_t v) { want_.ts[static_cast<size_t>(t)] = v; };
+  lightsDirty_ = false;
+  localLights_ = false;
+  for (const WarmDraw& w : kWarmDraws) {
+    want_ = saved;
+    stage(TextureStageState::ColorOp, static_cast<uint32_t>(TextureOp::Modulate));
+    stage(TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::Modulate));
+    stage(TextureStageState::MinFilter, static_cast<uint32_t>(TextureFilter::Linear));
+    stage(TextureStageState::MagFilter, static_cast<uint32_t>(TextureFilter::Linear));
+    stage(TextureStageState::MipFilter, static_cast<uint32_t>(TextureFilter::None));
+    stage(TextureStageState::AddressU, static_cast<uint32_t>(w.address));
+    stage(TextureStageState::AddressV, static_cast<uint32_t>(w.address));
+    set(RenderState::AlphaTestEnable, 1);
+    set(RenderState::AlphaFunc, static_cast<uint32_t>(CompareFunc::NotEqual));
+    set(RenderState::CullMode, static_cast<uint32_t>(CullMode::None));
+    set(RenderState::AlphaBlendEnable, 1);
+    set(RenderState::SrcBlend, static_cast<uint32_t>(w.src));
+    set(RenderState::DestBlend, static_cast<uint32_t>(w.dest));
+    set(RenderState::ZEnable, w.zEnable);
+    set(RenderState::ZWriteEnable, w.zWrite);
+    set(RenderState::Lighting, w.lights != 0);
+    set(RenderState::SpecularEnable, w.specular);
+    set(RenderState::FogEnable, w.fog);
+    set(RenderState::FogTableMode, static_cast<uint32_t>(FogMode::None));
+    set(RenderState::FogVertexMode, static_cast<uint32_t>(FogMode::Linear));
+    activeLights_ = w.lights == kWarmLitNoLight ? 0 : w.lights;
+    want_.texture = w.texture == WarmTexture::Image ? image : w.texture == WarmTexture::Target ? target : 0;
+    if (w.pass == Pass::Screen) DrawPrimitive2D(Primitive::TriangleList, 1, screen);
+    if (w.pass == Pass::World) DrawPrimitive3D(Primitive::TriangleList, 1, world);
+    if (w.pass == Pass::Mesh && !w.instanced) DrawMeshSubset(mesh, 0);
+    if (w.pass == Pass::Mesh && w.instanced) DrawMeshInstances(mesh, 0, material_, placements, 2);
+    Flush();
+  }
+
+  ReleaseMesh(mesh);
+  ReleaseTexture(target);
+  ReleaseTexture(image);
+  nextId_ = firstId;
+  want_ = saved;
+  activeLights_ = savedLights;
+  localLights_ = savedLocal;
+  lightsDirty_ = savedLightsDirty;
+  transforms_[0] = savedWorld;
+  material_ = savedMaterial;
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glViewport(0, 0, kWidth * scale_, kHeight * scale_);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &color);
+  glDeleteRenderbuffers(1, &depth);
+  // Whatever the warm-up left bound or uploaded is stale for the first real draw.
+  glBindTexture(GL_TEXTURE_2D, 0);
+  boundTexture_ = ~0u;
+  boundProgramKey_ = ~0ull;
+  appliedValid_ = false;
+  samplerValid_ = false;
+  blockValid_ = false;
+  blockDirty_ = true;
+  matricesDirty_ = true;
+  blockAlphaRef_ = ~0u;
+  counters_ = {};
+  CheckErrors("WarmPipelines");
+}
+
 bool GLDevice::Init(GLApi api, int presentWidth, int presentHeight, GLPresentPath path, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
@@ -1057,6 +1231,7 @@ bool GLDevice::Init(GLApi api, int presentWidth, int presentHeight, GLPresentPat
   ApplyFixedState(want_);
   WarmPrograms();
   if (errorCount_) return fail("cannot build the device's shaders (see the debug output)");
+  if (WantsPipelineWarmUp()) WarmPipelines();
 
   if (window_ && !ownsWindow_) SDL_GL_SetSwapInterval(present_.vsync ? 1 : 0);
 
