@@ -747,7 +747,7 @@ TEST_F(GfxPixel, SavedBackBufferHasSizeAndOrientation) {
 // hands out the same ids, reports the same states and draws the same first
 // frame (default states first, then blending, a lit mesh, a copy of the picture
 // drawn back) as one that did not.
-TEST(GfxWarmUp, LeavesStatesIdsAndPictureAsWithout) {
+TEST(GfxWarmUpPixel, LeavesStatesIdsAndPictureAsWithout) {
   struct Run {
     std::vector<uint32_t> seen;  // states, ids and the error count
     std::vector<uint8_t> pixels;
