@@ -983,12 +983,18 @@ constexpr WarmDraw kWarmDraws[] = {
     {Pass::World, WarmTexture::None, 0, false, false, kSrcAlpha, kInvSrcAlpha, false, true, kWrap},
 };
 
+// Whether the current context's renderer string names `driver` (Mesa's
+// software rasterisers say "llvmpipe" or "softpipe" there).
+bool RendererIs(const char* driver) {
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return renderer && std::strstr(renderer, driver);
+}
+
 // On llvmpipe, where it was measured, only. NIMBREL_GL_WARM_UP=0 or 1 turns it
 // off or on for any driver.
 bool GLDevice::WantsPipelineWarmUp() const {
   if (const char* env = getenv("NIMBREL_GL_WARM_UP"); env && *env) return std::strcmp(env, "0") != 0;
-  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  return renderer && std::strstr(renderer, "llvmpipe");
+  return RendererIs("llvmpipe");
 }
 
 // Draws each combination once into a target of the picture's formats (the
@@ -1360,11 +1366,7 @@ bool GLDevice::ChooseCpuPresent(GLPresentPath path) {
   return false;
 #else
   if (path == GLPresentPath::OpenGL || es_) return false;
-  if (path == GLPresentPath::Auto) {
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const std::string name = renderer ? renderer : "";
-    if (name.find("llvmpipe") == std::string::npos && name.find("softpipe") == std::string::npos) return false;
-  }
+  if (path == GLPresentPath::Auto && !RendererIs("llvmpipe") && !RendererIs("softpipe")) return false;
   if (ownsWindow_ || !window_) return true;
   const char* video = SDL_GetCurrentVideoDriver();
   if (!video || std::strcmp(video, "x11") != 0) return false;
@@ -1407,16 +1409,16 @@ bool GLDevice::Present() {
   if (!ownsWindow_ && window_) {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
+    bool shown = false;
     if (cpuPresent_ && w > 0 && h > 0) {
-      if (PresentThroughCpu(SDL_GetWindowSurface(window_)) && SDL_UpdateWindowSurface(window_) == 0) {
-        w = 0;  // shown
-      } else {
+      shown = PresentThroughCpu(SDL_GetWindowSurface(window_)) && SDL_UpdateWindowSurface(window_) == 0;
+      if (!shown) {
         DebugOutput(std::string("the picture cannot be shown through the window's surface; OpenGL shows it (") +
                     SDL_GetError() + ")");
         cpuPresent_ = false;
       }
     }
-    if (w > 0 && h > 0) {
+    if (!shown && w > 0 && h > 0) {
       PresentInto(0, w, h);
       SDL_GL_SwapWindow(window_);
     }
